@@ -1,0 +1,113 @@
+#include "drive_annotation.h"
+
+#include "../env/date_time.h"
+#include "../env/environment.h"
+
+#include <string_view>
+
+namespace capdecode {
+
+std::string LastB2Bits;
+std::string LastA1Bits;
+
+namespace {
+
+enum Letter { V0, V1, V2, INRU, TUFP, UMFP, K1, DREIECK, STERN, UMGEHUNG, AUF, AB, KURVE };
+
+constexpr const char* kLetterKeys[] = {"V0",      "V1",    "V2",       "INRU", "TUFP", "UMFP", "K1",
+                                       "DREIECK", "STERN", "UMGEHUNG", "AUF",  "AB",   "KURVE"};
+constexpr const char* kLetterDefaults[] = {"0", "1", "2", "i", "f", "u", "k", "d", "s", "u", "F", "B", "K"};
+
+enum class Port { B2, A1 };
+
+struct Placement {
+    size_t column;  // 1-based
+    Letter letter;
+    Port port;
+    size_t flag;  // 1-based character of the port's bit text
+};
+
+// A1 flags 6 and 7 (TUFP, UMFP) letter a line but have no column of their own.
+constexpr Placement kPlacements[] = {
+    {58, INRU, Port::A1, 5},  {60, V2, Port::B2, 8},      {62, V1, Port::A1, 3},
+    {64, V0, Port::A1, 4},    {66, STERN, Port::B2, 3},   {68, DREIECK, Port::B2, 2},
+    {70, AUF, Port::B2, 5},   {72, AB, Port::B2, 6},      {75, K1, Port::B2, 1},
+    {77, KURVE, Port::B2, 7}, {82, UMGEHUNG, Port::B2, 4},
+};
+
+constexpr size_t kLetteredLength = 90;
+constexpr size_t kSearchSpan = 255;
+
+bool FlagSet(const std::string& bits, size_t flag) {
+    return flag >= 1 && flag <= bits.size() && bits[flag - 1] == '1';
+}
+
+bool AnyFlagSet(const std::string& b2Bits, const std::string& a1Bits) {
+    for (size_t k = 1; k <= 8; ++k) {
+        if (FlagSet(b2Bits, k)) return true;
+    }
+    for (size_t k = 3; k <= 7; ++k) {
+        if (FlagSet(a1Bits, k)) return true;
+    }
+    return false;
+}
+
+// The bit text after the tag: up to 8 characters after the first "[" that
+// follows, searched from the second character after the tag's "]".
+void TakeBits(std::string_view line, std::string_view tag, std::string& bits) {
+    const size_t tagIdx = line.find(tag);
+    if (tagIdx == std::string_view::npos) return;
+    const size_t regionIdx = tagIdx + 9;
+    if (regionIdx >= line.size()) return;
+    const std::string_view region = line.substr(regionIdx, kSearchSpan);
+    const size_t open = region.find('[');
+    if (open == std::string_view::npos) return;
+    bits = std::string(line.substr(regionIdx + open + 1, 8));
+}
+
+}  // namespace
+
+DriveLetters ReadDriveLetters() {
+    DriveLetters letters;
+    for (size_t i = 0; i < letters.size(); ++i) {
+        if (!SettingsFileFound) {
+            letters[i] = '.';
+            continue;
+        }
+        const std::string value = ReadIniString("umcode", kLetterKeys[i], kLetterDefaults[i]);
+        letters[i] = value.empty() ? '\0' : value.front();
+    }
+    return letters;
+}
+
+std::array<std::string, 4> DriveStampLines(const std::string& driveLegend, const std::string& dateTime) {
+    const std::string rule(66, '-');
+    return {rule, "\xFC" "berarbeitet von PORTA1B2 : " + dateTime, driveLegend, rule};
+}
+
+DriveAnnotator::DriveAnnotator(const DriveLetters& letters, std::string& b2Bits, std::string& a1Bits)
+    : letters_(letters), b2Bits_(b2Bits), a1Bits_(a1Bits) {}
+
+void DriveAnnotator::AnnotateLine(std::string& line) const {
+    TakeBits(line, "PORT[B2]", b2Bits_);
+    TakeBits(line, "PORT[A1]", a1Bits_);
+    if (!AnyFlagSet(b2Bits_, a1Bits_)) return;
+
+    if (line.size() < kLetteredLength) line.resize(kLetteredLength, ' ');
+    for (const Placement& place : kPlacements) {
+        const std::string& bits = place.port == Port::B2 ? b2Bits_ : a1Bits_;
+        const char letter = letters_[place.letter];
+        if (letter != '\0' && FlagSet(bits, place.flag)) line[place.column - 1] = letter;
+    }
+}
+
+void AnnotateDrive(std::vector<std::string>& lines, const std::string& driveLegend) {
+    const DriveLetters letters = ReadDriveLetters();
+    const auto stamp = DriveStampLines(driveLegend, DateTimeText());
+    lines.insert(lines.begin(), stamp.begin(), stamp.end());
+
+    const DriveAnnotator annotator(letters, LastB2Bits, LastA1Bits);
+    for (size_t idx = kFirstAnnotatedIndex; idx < lines.size(); ++idx) annotator.AnnotateLine(lines[idx]);
+}
+
+}  // namespace capdecode

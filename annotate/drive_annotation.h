@@ -1,0 +1,49 @@
+#pragma once
+// Drive annotation: stamps four lines on top of a listing and writes, into
+// fixed columns of every line, a letter for each drive signal that the last
+// port B2 and port A1 lines above it showed as set.
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace capdecode {
+
+// Bit texts of the last B2 and A1 port lines, kept for the whole program run.
+extern std::string LastB2Bits;
+extern std::string LastA1Bits;
+
+// The thirteen letters, in the order of their keys V0, V1, V2, INRU, TUFP,
+// UMFP, K1, DREIECK, STERN, UMGEHUNG, AUF, AB, KURVE; '\0' for a key whose
+// value is empty, which writes no letter.
+using DriveLetters = std::array<char, 13>;
+
+// The letters from [umcode] of IniStore, or "." for all when no settings
+// file was found at start-up.
+DriveLetters ReadDriveLetters();
+
+// The four lines put on top: rule, "überarbeitet von PORTA1B2 : " + date-time,
+// legend, rule (ü is byte 0xFC).
+std::array<std::string, 4> DriveStampLines(const std::string& driveLegend, const std::string& dateTime);
+
+// Index of the first line the walk handles once the stamp is on top: the
+// first line after a listing's nine header lines.
+inline constexpr size_t kFirstAnnotatedIndex = 13;
+
+// Steps one line through the walk: takes the bit texts of its B2 and A1 tags,
+// then letters the line when any flag is set.
+class DriveAnnotator {
+public:
+    DriveAnnotator(const DriveLetters& letters, std::string& b2Bits, std::string& a1Bits);
+    void AnnotateLine(std::string& line) const;
+
+private:
+    DriveLetters letters_;
+    std::string& b2Bits_;
+    std::string& a1Bits_;
+};
+
+// The whole command on a view's lines, with LastB2Bits and LastA1Bits.
+void AnnotateDrive(std::vector<std::string>& lines, const std::string& driveLegend);
+
+}  // namespace capdecode

@@ -1,0 +1,56 @@
+#pragma once
+// The decode run: one capture file in, its listing file out (a header of nine
+// lines, then one line per capture line that yields text, repeats dropped).
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace capdecode {
+
+// What the listing header records besides the run's own files.
+struct ListingHeader {
+    std::string programPath;    // the program's own full file name
+    std::string firstArgument;  // the first command-line argument, or empty
+    std::string decoderFileName;
+    std::string errorFileName;
+};
+
+struct DecodeRunOptions {
+    ListingHeader header;
+    // Lines written in front of the header (batch annotation stamps).
+    std::vector<std::string> prologue;
+    // Sees every line just before it is written, with its 0-based index in
+    // the file; repeats are judged on the decoded text, not the edited one.
+    std::function<void(std::string& line, size_t index)> editLine;
+};
+
+// The names the main window reads from the settings while it is created.
+struct DecodeSettings {
+    std::string DecoderFileName;
+    std::string ErrorFileName;
+    std::string DriveLegend;
+};
+
+// Reads DecoderFileName, ErrorFileName and DriveLegend from the settings,
+// then starts the decoder (which switches IniStore to the error-text file).
+// Fills settings as far as it gets before a failure, which it throws.
+void ReadSettingsAndStartDecoder(DecodeSettings& settings);
+
+// The capture name without its last three characters, plus "TXT".
+std::string ListingNameFor(const std::string& captureFileName);
+
+// Decodes captureFileName into its listing and returns the listing's name.
+// Throws FileError at the first failed file operation. The listing is never
+// written over its own capture file (same name or the same file by a link).
+std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options);
+
+// WriteListing, then show(listing name); failures of show are ignored.
+void RunDecode(const std::string& captureFileName, const DecodeRunOptions& options,
+               const std::function<void(const std::string&)>& show);
+
+// Full path of the running program.
+std::string OwnProgramPath();
+
+}  // namespace capdecode

@@ -1,0 +1,93 @@
+#include "cli_options.h"
+
+#include "../env/text_case.h"
+
+#include <charconv>
+
+namespace capdecode {
+
+const char* const kCliUsage =
+    "Aufruf: capdecode-cli [/i=EINSTELLUNGEN] [/m=TYP] [--types=LISTE] [--drive] [--doors] CAPTURE...\n"
+    "\n"
+    "Dekodiert jede CAPTURE-Datei in ihre Liste (Name mit TXT statt der letzten drei Zeichen)\n"
+    "neben der Capture-Datei und gibt den vollen Namen jeder geschriebenen Liste aus.\n"
+    "\n"
+    "  /i=DATEI        Einstellungsdatei (Vorgabe: capdecode.INI im Arbeitsordner)\n"
+    "  /m=TYP          Maschinentyp\n"
+    "  --types=LISTE   Ereignistypen: Zahlen 0-15, Bereiche wie 1-9 und die Namen\n"
+    "                  RD, KB, TA, PORTS, KOPIERUNG, EINFAHRT, PANIC (Vorgabe: 1-9)\n"
+    "  --drive         Antrieb/Filter auf jede Liste anwenden\n"
+    "  --doors         PORT-C3/TUEREN auf jede Liste anwenden (nach --drive)\n"
+    "  --help          diese Hilfe\n"
+    "\n"
+    "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler.\n";
+
+namespace {
+
+std::optional<unsigned> ParseType(std::string_view text) {
+    static constexpr std::pair<std::string_view, unsigned> kLabels[] = {
+        {"RD", 1}, {"KB", 2}, {"TA", 3}, {"PORTS", 6}, {"KOPIERUNG", 7}, {"EINFAHRT", 8}, {"PANIC", 9},
+    };
+    for (const auto& [label, type] : kLabels) {
+        if (EqualsIgnoringCase(text, label)) return type;
+    }
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > 15) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<uint16_t> ParseTypeList(std::string_view list) {
+    if (list.empty()) return std::nullopt;
+    uint16_t filter = 0;
+    size_t pos = 0;
+    while (pos <= list.size()) {
+        size_t comma = list.find(',', pos);
+        if (comma == std::string_view::npos) comma = list.size();
+        const std::string_view item = list.substr(pos, comma - pos);
+        pos = comma + 1;
+
+        const size_t dash = item.find('-');
+        auto first = ParseType(dash == std::string_view::npos ? item : item.substr(0, dash));
+        auto last = dash == std::string_view::npos ? first : ParseType(item.substr(dash + 1));
+        if (!first || !last || *first > *last) return std::nullopt;
+        for (unsigned type = *first; type <= *last; ++type) filter |= static_cast<uint16_t>(1u << type);
+    }
+    return filter;
+}
+
+std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
+    CliOptions options;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("/i=", 0) == 0 || arg.rfind("/m=", 0) == 0) continue;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--drive") {
+            options.drive = true;
+        } else if (arg == "--doors") {
+            options.doors = true;
+        } else if (arg.rfind("--types=", 0) == 0) {
+            auto filter = ParseTypeList(std::string_view(arg).substr(8));
+            if (!filter) {
+                error = "ungültige Typenliste: " + arg.substr(8);
+                return std::nullopt;
+            }
+            options.eventFilter = *filter;
+        } else if (arg.size() > 1 && arg.front() == '-') {
+            error = "unbekannte Option: " + arg;
+            return std::nullopt;
+        } else {
+            options.captures.push_back(arg);
+        }
+    }
+    if (!options.help && options.captures.empty()) {
+        error = "keine Capture-Datei angegeben";
+        return std::nullopt;
+    }
+    return options;
+}
+
+}  // namespace capdecode

@@ -1,0 +1,60 @@
+#pragma once
+// RD, KB and TA events: their texts and templates from the decoder file.
+
+#include "../env/ini_store.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace capdecode {
+
+// The decoder file. Edits to it must reach the next decode run, but parsing it
+// at every lookup would make a lookup cost grow with the file, so it keeps a
+// parsed copy that Refresh() reloads when the file's size or time changed.
+class DecoderFile {
+public:
+    DecoderFile() = default;
+    explicit DecoderFile(std::string fileName);
+
+    const std::string& FileName() const { return fileName_; }
+    // Reloads the parsed copy if the file changed on disk since the last load.
+    void Refresh();
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+
+private:
+    struct Signature {
+        bool exists = false;
+        long long size = 0;
+        long long modifiedNs = 0;
+        unsigned long long inode = 0;
+        bool operator==(const Signature&) const = default;
+    };
+    Signature CurrentSignature() const;
+
+    std::string fileName_;
+    Signature loaded_;
+    MemIniStore store_;
+};
+
+extern DecoderFile DecoderIni;
+extern bool DecoderIniValid;
+
+// Picks up edits of the decoder file; the decode run calls it at its start.
+void RefreshDecoderFile();
+
+// Text for an RD (1), KB (2) or TA (3) event: the value's own key, else the
+// group's "<>" template filled with the value, else "class:group,value".
+std::string DecoderEventText(int classNumber, uint8_t group, uint8_t value);
+
+// Key of section "class:group", or defaultValue when the file is not valid
+// or the key is absent.
+std::string LookupDecoderText(int classNumber, uint8_t group, std::string_view key,
+                              std::string_view defaultValue);
+
+// Template fills; positions of the field are counted from its "[".
+std::string FillDecimalField(std::string templ, uint8_t value);
+std::string FillHexField(std::string templ, uint8_t value);
+std::string FillBitField(std::string templ, uint8_t value);
+
+}  // namespace capdecode

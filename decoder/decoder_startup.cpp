@@ -1,0 +1,26 @@
+#include "decoder_startup.h"
+
+#include "../env/environment.h"
+#include "decoder_file.h"
+#include "port_events.h"
+
+namespace capdecode {
+
+void StartDecoder() {
+    LastCopyText.clear();
+    OpenDecoderFile();
+    // Both names are read through the settings before the store changes.
+    std::string errorFileName = GetErrorFileName();
+    IniStore = std::make_unique<MemIniStore>(MemIniStore::FromFile(errorFileName));
+}
+
+void OpenDecoderFile() {
+    DecoderIni = DecoderFile(GetDecodeFileName());
+    DecoderIniValid = DecoderIni.ReadString("test", "kennung", "") == kDecoderIdentity;
+}
+
+std::string DecoderVersionText() {
+    return "unit26.040402";
+}
+
+}  // namespace capdecode

@@ -1,0 +1,28 @@
+#pragma once
+// One capture line in, one listing line out: validation, time records, the
+// event filter and the dispatch to the formatters of the event types.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace capdecode {
+
+// Event types 0 to 15 to list; bit n stands for type n.
+extern uint16_t EventFilter;
+
+inline constexpr uint16_t kDefaultEventFilter = 1022;  // types 1 to 9
+inline constexpr uint8_t kTimeRecordType = 254;
+
+// Listing line for a capture line given without its line end, or the empty
+// text when nothing is to be listed. Never fails: a line without a comma
+// comes back as "--" + line, a bad hex digit as "??" + line.
+std::string DecodeCaptureLine(std::string_view line);
+
+// "--hh:mm:ss" from a count of 2-second steps (b1 low byte), blank-filled.
+std::string FormatTimeRecord(uint8_t b1, uint8_t b2);
+
+// True for a listing line that is a time line: "--" and ":" as fifth character.
+bool IsTimeLine(std::string_view text);
+
+}  // namespace capdecode

@@ -1,0 +1,34 @@
+#include "number_text.h"
+
+namespace capdecode {
+
+void AppendDecimal(std::string& out, unsigned value) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) out.push_back(digits[--n]);
+}
+
+void AppendRightAligned(std::string& out, unsigned value, unsigned width) {
+    unsigned digits = 1;
+    for (unsigned v = value; v >= 10; v /= 10) ++digits;
+    if (digits < width) out.append(width - digits, ' ');
+    AppendDecimal(out, value);
+}
+
+void AppendHex2(std::string& out, unsigned char value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out.push_back(kHex[value >> 4]);
+    out.push_back(kHex[value & 15]);
+}
+
+std::string DecimalText(unsigned value) {
+    std::string out;
+    AppendDecimal(out, value);
+    return out;
+}
+
+}  // namespace capdecode

@@ -1,0 +1,155 @@
+#include "environment.h"
+
+#include "full_path.h"
+#include "log_files.h"
+#include "reports.h"
+#include "text_case.h"
+#include "text_file.h"
+
+namespace capdecode {
+
+std::vector<std::string> CommandLine;
+std::string SettingsFileName;
+bool SettingsFileFound = false;
+std::unique_ptr<MemIniStore> IniStore;
+std::string BaseDir;
+std::string MachineType;
+DirectorySet Directories;
+std::unique_ptr<MemIniStore> LanguageStore;
+
+namespace {
+
+constexpr std::string_view kBasePlaceholder = "$(BASE)";
+constexpr size_t kSwitchValueLimit = 255;
+
+std::string ResolvedDirectory(std::string_view key) {
+    return FullPath(ExpandBase(ReadIniString("files", key, "")));
+}
+
+}  // namespace
+
+std::string ReadIniString(std::string_view section, std::string_view key, std::string_view defaultValue) {
+    return IniStore ? IniStore->ReadString(section, key, defaultValue) : std::string(defaultValue);
+}
+
+bool IniSectionHasEntries(std::string_view section) {
+    return IniStore && IniStore->SectionHasEntries(section);
+}
+
+std::string FindSwitch(std::string_view sw) {
+    for (const std::string& arg : CommandLine) {
+        if (arg.find(sw) == std::string::npos) continue;
+        if (arg.size() <= sw.size()) return {};
+        return arg.substr(sw.size(), kSwitchValueLimit);
+    }
+    return {};
+}
+
+std::string ExpandBase(const std::string& path) {
+    size_t at = FindIgnoringCase(path, kBasePlaceholder);
+    if (at == std::string::npos) return path;
+    return path.substr(0, at) + BaseDir + path.substr(at + kBasePlaceholder.size());
+}
+
+std::string MakeAbsolute(const std::string& directory, const std::string& fileName) {
+    std::string dir = ExpandBase(directory);
+    std::string name = ExpandBase(fileName);
+    std::string result = FullPath(name) == name ? name : dir + "/" + name;
+    if (ReportSwitchOn(0)) MainLogLine("*** TestAbsolute: " + result);
+    return result;
+}
+
+void LoadSettings(const std::string& programFileName, const std::string& settingsFileName) {
+    std::string name = settingsFileName;
+    if (name.empty()) {
+        size_t dot = programFileName.rfind('.');
+        name = (dot == std::string::npos ? programFileName : programFileName.substr(0, dot)) + ".INI";
+    }
+    SettingsFileName = FullPath(name);
+    if (FileExists(SettingsFileName)) {
+        IniStore = std::make_unique<MemIniStore>(MemIniStore::FromFile(SettingsFileName));
+        SettingsFileFound = true;
+        BaseDir = ReadIniString("files", "base", "");
+    } else {
+        IniStore.reset();
+        SettingsFileName.clear();
+        SettingsFileFound = false;
+        BaseDir.clear();
+    }
+    Directories = {};
+    if (!SettingsFileFound) return;
+    Directories.DataDir = ResolvedDirectory("DataDir");
+    Directories.SystemDir = ResolvedDirectory("SystemDir");
+    Directories.helpdir = ResolvedDirectory("helpdir");
+    Directories.DokuDir = ResolvedDirectory("DokuDir");
+    Directories.DebugDir = ResolvedDirectory("DebugDir");
+    Directories.FilesDir = ResolvedDirectory("FilesDir");
+    Directories.ExpFilesDir = ResolvedDirectory("ExpFilesDir");
+    Directories.BilderDir = ResolvedDirectory("BilderDir");
+}
+
+void InitEnvironment(std::vector<std::string> args, const std::string& programFileName) {
+    CommandLine = std::move(args);
+    BaseDir.clear();
+    std::string settings = FindSwitch("/i=");
+    std::string program = programFileName;
+    if (program.empty() && !CommandLine.empty()) program = FileNamePart(CommandLine.front());
+    LoadSettings(program, settings);
+    OpenEnvironment();
+    ReportDirectories();
+}
+
+void OpenEnvironment() {
+    if (!SettingsFileFound) return;
+    MachineType = UpperText(FindSwitch("/m="));
+    if (MachineType.empty()) MachineType = UpperText(GetMachineType());
+    MainLog = std::make_unique<TLogFile>();
+    LogOnLog = std::make_unique<TLogOnFile>();
+    LanguageStore = std::make_unique<MemIniStore>(MemIniStore::FromFile(GetLanguageFileName()));
+}
+
+void ReportDirectories() {
+    if (!ReportSwitchOn(0)) return;
+    const std::pair<const char*, const std::string*> lines[] = {
+        {"   IniFileName=", &SettingsFileName},      {"   ini_machine=", &MachineType},
+        {"       Helpdir=", &Directories.helpdir},   {"       Dokudir=", &Directories.DokuDir},
+        {"      Debugdir=", &Directories.DebugDir},  {"      Filesdir=", &Directories.FilesDir},
+        {"   Expfilesdir=", &Directories.ExpFilesDir}, {"     Bilderdir=", &Directories.BilderDir},
+        {"       Datadir=", &Directories.DataDir},   {"     Systemdir=", &Directories.SystemDir},
+    };
+    for (const auto& [label, value] : lines) MainLogLine(label + *value);
+}
+
+void CloseEnvironment() {
+    if (SettingsFileFound) {
+        IniStore.reset();
+        CloseLogs();
+        LanguageStore.reset();
+    }
+    Directories = {};
+    MachineType.clear();
+    SettingsFileName.clear();
+    BaseDir.clear();
+}
+
+std::string GetDataDir() {
+    return Directories.DataDir;
+}
+
+std::string GetDecodeFileName() {
+    return FullPath(ExpandBase(ReadIniString("files", "decodefile", "")));
+}
+
+std::string GetErrorFileName() {
+    return MakeAbsolute(Directories.DataDir, ReadIniString("Files", "Fehler", ""));
+}
+
+std::string GetLanguageFileName() {
+    return MakeAbsolute(Directories.SystemDir, ReadIniString("files", "language", ""));
+}
+
+std::string GetMachineType() {
+    return ReadIniString("machine", "type", "QEL");
+}
+
+}  // namespace capdecode

@@ -1,0 +1,70 @@
+#pragma once
+// The program's environment: command-line switches, the settings file and its
+// directories, and the shared INI store. It is set up before any window exists
+// and taken down after the last one is gone.
+
+#include "ini_store.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace capdecode {
+
+struct DirectorySet {
+    std::string DataDir;
+    std::string SystemDir;
+    std::string helpdir;
+    std::string DokuDir;
+    std::string DebugDir;
+    std::string FilesDir;
+    std::string ExpFilesDir;
+    std::string BilderDir;
+};
+
+extern std::vector<std::string> CommandLine;  // argument 0 is the program's own path
+extern std::string SettingsFileName;          // full path, empty when none was found
+extern bool SettingsFileFound;
+// The settings file until the decoder starts, the error-text file afterwards;
+// null when no settings file was found.
+extern std::unique_ptr<MemIniStore> IniStore;
+extern std::string BaseDir;
+extern std::string MachineType;
+extern DirectorySet Directories;
+extern std::unique_ptr<MemIniStore> LanguageStore;
+
+// Reads through IniStore; without a store every read gives its default.
+std::string ReadIniString(std::string_view section, std::string_view key, std::string_view defaultValue);
+bool IniSectionHasEntries(std::string_view section);
+
+// Value of the first argument that contains sw (with case), from the
+// position after the switch's length, at most 255 characters; else empty.
+std::string FindSwitch(std::string_view sw);
+
+// path with its first "$(BASE)" (any case) replaced by BaseDir.
+std::string ExpandBase(const std::string& path);
+
+// fileName joined to directory with "/" unless it is already absolute (on
+// Linux "/" takes the place of the controller platform's "\").
+std::string MakeAbsolute(const std::string& directory, const std::string& fileName);
+
+// Finds and loads the settings file; programFileName has no directory.
+void LoadSettings(const std::string& programFileName, const std::string& settingsFileName);
+
+// Start-up before any window. args are the command line; programFileName, when
+// given, replaces argument 0's file name in the search for the default settings.
+// Throws FileError when a log file cannot be created or opened.
+void InitEnvironment(std::vector<std::string> args, const std::string& programFileName = {});
+void OpenEnvironment();
+void ReportDirectories();
+// Exit after the last window: releases the store, closes both logs.
+void CloseEnvironment();
+
+std::string GetDataDir();
+std::string GetDecodeFileName();
+std::string GetErrorFileName();
+std::string GetLanguageFileName();
+std::string GetMachineType();
+
+}  // namespace capdecode

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace capdecode {
+
+// The platform's full-path resolution: a relative name is taken relative to
+// the current working directory, "." and ".." are folded away, repeated "/"
+// collapse, and the file need not exist. An empty name stays empty.
+std::string FullPath(const std::string& name);
+
+// The same against a given folder instead of the working directory.
+std::string FullPathFrom(const std::string& folder, const std::string& name);
+
+// The current working directory, or "/" when it cannot be read.
+std::string CurrentDirectory();
+
+// The file name part of a path (everything after the last "/").
+std::string FileNamePart(const std::string& path);
+// The folder part of a path (everything before the last "/"), "/" for the root.
+std::string FolderPart(const std::string& path);
+
+}  // namespace capdecode

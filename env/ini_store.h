@@ -1,0 +1,37 @@
+#pragma once
+// In-memory INI store with the tool's own rules, which no INI library shares:
+// nothing is trimmed, the first section and the first key of a name win, a
+// section line must start with "[" and end with "]", names ignore letter case.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace capdecode {
+
+class MemIniStore {
+public:
+    MemIniStore() = default;  // the empty store
+
+    // Loads fileName whole. A missing file or an empty name gives the empty
+    // store; any other read failure throws FileError.
+    static MemIniStore FromFile(const std::string& fileName);
+    // Parses INI text; lines end at CR LF, CR or LF, and 0x1A ends the input.
+    static MemIniStore FromText(std::string_view text);
+
+    // Value of key in section, or defaultValue when either is missing.
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+    // True when the first section of that name holds at least one line.
+    bool SectionHasEntries(std::string_view section) const;
+
+private:
+    struct Section {
+        size_t lineCount = 0;
+        std::unordered_map<std::string, std::string> values;  // by lower-case key
+    };
+    std::unordered_map<std::string, Section> sections_;  // by lower-case name
+};
+
+}  // namespace capdecode

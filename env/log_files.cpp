@@ -1,0 +1,105 @@
+#include "log_files.h"
+
+#include "date_time.h"
+#include "environment.h"
+#include "full_path.h"
+#include "reports.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace capdecode {
+
+std::unique_ptr<TLogFile> MainLog;
+std::unique_ptr<TLogOnFile> LogOnLog;
+
+namespace {
+
+constexpr const char* kClosingText = "- zu  ** ";
+
+}  // namespace
+
+void TMyFile::WriteLine(const std::string& text) {
+    if (!Opened) return;
+    LogText.WriteLine(text);
+    LogText.Flush();  // a log must survive a crash of the run it records
+}
+
+void TMyFile::Close() {
+    if (!Opened) return;
+    Opened = false;
+    LogText.Close();
+}
+
+TLogFile::TLogFile() {
+    FileName = FullPath(ExpandBase(ReadIniString("logfiles", "mainlogfile", "")));
+    if (FileName.empty()) return;
+
+    if (FileExists(FileName) && ::unlink(FileName.c_str()) != 0) throw FileError(errno, FileName);
+    LogText = TextFileWriter(FileName, TextFileWriter::Mode::Replace);
+    Opened = true;
+
+    ReportConfig.LogLine = MainLogLine;
+    ReportConfig.DebugLine = MainLogDebugLine;
+    SetReportSwitches(ReadIniString("logfiles", "reports", "?"));
+
+    if (ReportSwitchOn(0)) {
+        std::string parameters = "parameter= ";
+        for (size_t i = 1; i < CommandLine.size(); ++i) parameters += CommandLine[i] + " ";
+        WriteLine("- auf ** " + DateTimeText());
+        WriteLine(parameters);
+        WriteLine("inifile=" + SettingsFileName);
+        WriteLine("reports=" + ReadIniString("logfiles", "reports", ""));
+        WriteLine("");
+    } else {
+        WriteLine("- auf ** " + DateTimeText() + " [no report]");
+    }
+}
+
+void TLogFile::AddLine(const std::string& text) {
+    MainLogLine(text);
+}
+
+TLogOnFile::TLogOnFile() {
+    FileName = ExpandBase(ReadIniString("Logfiles", "logonfile", ""));
+    if (FileName.empty()) return;
+
+    if (FileExists(FileName)) {
+        LogText = TextFileWriter(FileName, TextFileWriter::Mode::Append);
+        Opened = true;
+    } else {
+        LogText = TextFileWriter(FileName, TextFileWriter::Mode::Replace);
+        Opened = true;
+        WriteLine(DateTimeText() + "- logfile kreiiert");
+    }
+}
+
+void TLogOnFile::AddEntry(const std::string& text) {
+    WriteLine(DateTimeText() + " " + text);
+}
+
+void MainLogLine(const std::string& text) {
+    if (!MainLog || !MainLog->Opened) return;
+    MainLog->WriteLine(text);
+    if (MainLog->OnWrite) MainLog->OnWrite(text);
+}
+
+void MainLogDebugLine(const std::string& text) {
+    if (ReportSwitchOn(3)) MainLogLine(text);
+}
+
+void CloseLogs() {
+    if (MainLog) {
+        MainLogLine(kClosingText + DateTimeText());
+        std::unique_ptr<TLogFile> log = std::move(MainLog);
+        StartReports();
+        log->Close();
+    }
+    if (LogOnLog) {
+        LogOnLog->AddEntry(kClosingText);
+        std::unique_ptr<TLogOnFile> log = std::move(LogOnLog);
+        log->Close();
+    }
+}
+
+}  // namespace capdecode

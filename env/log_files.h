@@ -1,0 +1,56 @@
+#pragma once
+// The two log files: the main log, written anew at every start, and the
+// log-on log, which grows by one entry at the end of every run.
+
+#include "text_file.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace capdecode {
+
+class TMyFile {
+public:
+    bool Opened = false;
+    TextFileWriter LogText;
+    std::string FileName;  // empty means no log
+
+    // Writes one line if the log is open; throws FileError on failure.
+    void WriteLine(const std::string& text);
+    // Closes the file if it is open; throws FileError on failure.
+    void Close();
+};
+
+// The main log. Construction deletes an existing file, creates it anew, sets
+// the report switches and writes the header.
+class TLogFile : public TMyFile {
+public:
+    TLogFile();
+    void AddLine(const std::string& text);
+
+    std::function<void(const std::string&)> OnWrite;
+};
+
+// The log-on log. Construction appends to an existing file, or creates it
+// with its creation line.
+class TLogOnFile : public TMyFile {
+public:
+    TLogOnFile();
+    // Writes "date-time text" if the log is open.
+    void AddEntry(const std::string& text);
+};
+
+extern std::unique_ptr<TLogFile> MainLog;
+extern std::unique_ptr<TLogOnFile> LogOnLog;
+
+// Writes text to the main log if it is open, then passes it to OnWrite.
+void MainLogLine(const std::string& text);
+// MainLogLine, but only while report switch 3 is on.
+void MainLogDebugLine(const std::string& text);
+
+// Writes the closing lines of both logs, closes and releases them, and
+// points the report routines away from the main log again.
+void CloseLogs();
+
+}  // namespace capdecode

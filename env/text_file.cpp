@@ -1,0 +1,131 @@
+#include "text_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace capdecode {
+namespace {
+
+constexpr size_t kWriteBufferSize = 1 << 16;
+
+void CloseQuietly(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+std::system_error FileError(int errnoValue, const std::string& fileName) {
+    return std::system_error(errnoValue, std::generic_category(), fileName);
+}
+
+bool FileExists(const std::string& fileName) {
+    struct stat st {};
+    return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string ReadWholeFile(const std::string& fileName) {
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError(errno, fileName);
+    std::string content;
+    char chunk[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            CloseQuietly(fd);
+            throw FileError(err, fileName);
+        }
+        if (got == 0) break;
+        content.append(chunk, static_cast<size_t>(got));
+    }
+    CloseQuietly(fd);
+    return content;
+}
+
+TextFileWriter::TextFileWriter(const std::string& fileName, Mode mode) : fileName_(fileName) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Replace ? O_TRUNC : O_APPEND);
+    fd_ = ::open(fileName.c_str(), flags, 0666);
+    if (fd_ < 0) throw FileError(errno, fileName);
+    buffer_.reserve(kWriteBufferSize);
+}
+
+TextFileWriter::~TextFileWriter() {
+    CloseQuietly(fd_);
+}
+
+TextFileWriter::TextFileWriter(TextFileWriter&& other) noexcept
+    : fd_(other.fd_), fileName_(std::move(other.fileName_)), buffer_(std::move(other.buffer_)) {
+    other.fd_ = -1;
+}
+
+TextFileWriter& TextFileWriter::operator=(TextFileWriter&& other) noexcept {
+    if (this != &other) {
+        CloseQuietly(fd_);
+        fd_ = other.fd_;
+        fileName_ = std::move(other.fileName_);
+        buffer_ = std::move(other.buffer_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void TextFileWriter::WriteLine(std::string_view text) {
+    Write(text);
+    Write("\r\n");
+}
+
+void TextFileWriter::Write(std::string_view bytes) {
+    if (fd_ < 0) throw FileError(EBADF, fileName_);
+    if (buffer_.size() + bytes.size() > kWriteBufferSize) FlushBuffer();
+    if (bytes.size() >= kWriteBufferSize) {
+        WriteAll(bytes);  // a giant line goes out without a copy
+        return;
+    }
+    buffer_.append(bytes);
+}
+
+void TextFileWriter::Flush() {
+    FlushBuffer();
+}
+
+void TextFileWriter::FlushBuffer() {
+    try {
+        WriteAll(buffer_);
+    } catch (...) {
+        buffer_.clear();
+        throw;
+    }
+    buffer_.clear();
+}
+
+void TextFileWriter::WriteAll(std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(errno, fileName_);
+        }
+        done += static_cast<size_t>(put);
+    }
+}
+
+void TextFileWriter::Close() {
+    if (fd_ < 0) return;
+    try {
+        FlushBuffer();
+    } catch (...) {
+        CloseQuietly(fd_);
+        fd_ = -1;
+        throw;
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw FileError(errno, fileName_);
+}
+
+}  // namespace capdecode

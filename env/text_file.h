@@ -1,0 +1,51 @@
+#pragma once
+// 8-bit text files: whole-file reads, buffered line writing with CR LF, and the
+// system's I/O errors carried as std::system_error naming the file.
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace capdecode {
+
+// The error thrown for a failed file operation: "FILE: system message".
+std::system_error FileError(int errnoValue, const std::string& fileName);
+
+// True when fileName names an existing file that is not a folder.
+bool FileExists(const std::string& fileName);
+
+// Reads the whole file. Throws FileError (ENOENT included).
+std::string ReadWholeFile(const std::string& fileName);
+
+// Writes lines ended by CR LF through its own buffer; every failure throws FileError.
+class TextFileWriter {
+public:
+    enum class Mode { Replace, Append };
+
+    TextFileWriter() = default;
+    // Replace empties an existing file; Append keeps it. Throws FileError.
+    TextFileWriter(const std::string& fileName, Mode mode);
+    ~TextFileWriter();  // closes without reporting; call Close() to see errors
+    TextFileWriter(const TextFileWriter&) = delete;
+    TextFileWriter& operator=(const TextFileWriter&) = delete;
+    TextFileWriter(TextFileWriter&& other) noexcept;
+    TextFileWriter& operator=(TextFileWriter&& other) noexcept;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& FileName() const { return fileName_; }
+
+    void WriteLine(std::string_view text);
+    void Write(std::string_view bytes);
+    void Flush();
+    void Close();
+
+private:
+    void FlushBuffer();
+    void WriteAll(std::string_view bytes);
+
+    int fd_ = -1;
+    std::string fileName_;
+    std::string buffer_;
+};
+
+}  // namespace capdecode

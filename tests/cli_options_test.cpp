@@ -1,0 +1,47 @@
+#include "cli/cli_options.h"
+
+#include <gtest/gtest.h>
+
+namespace capdecode {
+namespace {
+
+TEST(ParseTypeList, AcceptsNumbersRangesAndLabels) {
+    struct Case {
+        const char* name;
+        const char* list;
+        std::optional<uint16_t> expected;
+    } cases[] = {
+        {"single number", "6", 1u << 6},
+        {"range", "1-9", 1022},
+        {"labels any case", "rd,Ports,PANIC", (1u << 1) | (1u << 6) | (1u << 9)},
+        {"label range", "RD-TA", 0b1110},
+        {"all types", "0-15", 0xFFFF},
+        {"empty list", "", std::nullopt},
+        {"empty item", "1,,2", std::nullopt},
+        {"type above 15", "16", std::nullopt},
+        {"reversed range", "9-1", std::nullopt},
+        {"unknown label", "DOOR", std::nullopt},
+        {"trailing junk", "3x", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseTypeList(c.list), c.expected) << c.name;
+    }
+}
+
+TEST(ParseCliOptions, SortsArgumentsAndRejectsBadOnes) {
+    std::string error;
+    auto ok = ParseCliOptions({"cli", "/i=x.INI", "--types=PORTS", "--drive", "a.cap", "b.cap"}, error);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->eventFilter, 1u << 6);
+    EXPECT_TRUE(ok->drive);
+    EXPECT_FALSE(ok->doors);
+    EXPECT_EQ(ok->captures, (std::vector<std::string>{"a.cap", "b.cap"}));
+
+    EXPECT_FALSE(ParseCliOptions({"cli", "--bogus", "a.cap"}, error));
+    EXPECT_FALSE(ParseCliOptions({"cli", "--types=99", "a.cap"}, error));
+    EXPECT_FALSE(ParseCliOptions({"cli", "/i=x.INI"}, error));
+    EXPECT_TRUE(ParseCliOptions({"cli", "--help"}, error));
+}
+
+}  // namespace
+}  // namespace capdecode

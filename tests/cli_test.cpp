@@ -1,0 +1,133 @@
+// capdecode-cli end to end: the real binary on copies of the example files,
+// listings checked byte for byte against the expected bodies in tests/data.
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace capdecode {
+namespace {
+
+using testing::ReadBytes;
+using testing::ReadCrLfLines;
+using testing::TempDir;
+
+struct RunResult {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs capdecode-cli with args in folder, in the C locale.
+RunResult RunCli(const std::string& folder, const std::string& args) {
+    TempDir io;
+    const std::string command = "cd " + Quoted(folder) + " && LC_ALL=C " + Quoted(CAPDECODE_CLI_PATH) + " " + args +
+                                " >" + Quoted(io.File("out")) + " 2>" + Quoted(io.File("err"));
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(io.File("out")), ReadBytes(io.File("err"))};
+}
+
+// The body of a listing from line skip on, as bytes with CR LF line ends.
+std::string BodyFrom(const std::string& listing, size_t skip) {
+    std::string body;
+    const auto lines = ReadCrLfLines(listing);
+    for (size_t i = skip; i < lines.size(); ++i) body += lines[i] + "\r\n";
+    return body;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(CAPDECODE_EXAMPLES_DIR, dir_.Path(), std::filesystem::copy_options::recursive);
+        // Leave out what earlier runs on the examples wrote there.
+        std::vector<std::filesystem::path> leftovers;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.Path())) {
+            const auto ext = entry.path().extension();
+            if (ext == ".TXT" || ext == ".LST" || ext == ".log") leftovers.push_back(entry.path());
+        }
+        for (const auto& path : leftovers) std::filesystem::remove(path);
+    }
+    std::string Expected(const std::string& name) { return ReadBytes(std::string(CAPDECODE_TEST_DATA_DIR) + "/" + name); }
+
+    TempDir dir_;
+};
+
+TEST_F(CliTest, DecodesTheExamplesLikeTheExpectedListings) {
+    const RunResult run = RunCli(dir_.Path(), "daten/COR55-0.CAP daten/gestoert.cap daten/tuerstoerung.cap");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, dir_.File("daten/COR55-0.TXT") + "\n" + dir_.File("daten/gestoert.TXT") + "\n" +
+                           dir_.File("daten/tuerstoerung.TXT") + "\n");
+    for (const char* name : {"COR55-0", "gestoert", "tuerstoerung"}) {
+        EXPECT_EQ(BodyFrom(dir_.File("daten/") + name + ".TXT", 9), Expected(std::string(name) + ".expected")) << name;
+    }
+    const auto header = ReadCrLfLines(dir_.File("daten/COR55-0.TXT"));
+    EXPECT_EQ(header[1], std::string(CAPDECODE_CLI_PATH) + " daten/COR55-0.CAP");
+    EXPECT_EQ(header[2], "Decoder          : " + dir_.File("corvan55-decoder.ini"));
+    EXPECT_EQ(header[3], "Fehler           :  " + dir_.File("daten/fehlertexte.ini"));
+    EXPECT_EQ(header[6], "Input File       : " + dir_.File("daten/COR55-0.CAP"));
+    EXPECT_EQ(header[7], "List-File erzeugt: " + dir_.File("daten/COR55-0.TXT"));
+
+    const auto logOn = ReadCrLfLines(dir_.File("log/anmeldung.log"));
+    ASSERT_EQ(logOn.size(), 2u);
+    EXPECT_NE(logOn[1].find(" - zu  ** "), std::string::npos) << "the batch run is visible in the log-on log";
+}
+
+TEST_F(CliTest, DriveAndDoorAnnotation) {
+    const RunResult run = RunCli(dir_.Path(), "--drive --doors daten/COR55-0.CAP");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto lines = ReadCrLfLines(dir_.File("daten/COR55-0.TXT"));
+    EXPECT_EQ(lines[0], std::string(66, '-'));
+    EXPECT_EQ(lines[2], "Antrieb: i=INRU 2=V2 1=V1 0=V0 s=Stern d=Dreieck F=Auf B=Ab k=K1 K=Kurve u=Umgehung");
+    EXPECT_EQ(BodyFrom(dir_.File("daten/COR55-0.TXT"), 13), Expected("COR55-0-drive-doors.expected"));
+
+    // Each file starts from an empty drive state, whatever was decoded before.
+    ASSERT_EQ(RunCli(dir_.Path(), "--drive --doors daten/tuerstoerung.cap daten/COR55-0.CAP").exitCode, 0);
+    EXPECT_EQ(BodyFrom(dir_.File("daten/COR55-0.TXT"), 13), Expected("COR55-0-drive-doors.expected"));
+}
+
+TEST_F(CliTest, TypeFilter) {
+    ASSERT_EQ(RunCli(dir_.Path(), "--types=PORTS daten/gestoert.cap").exitCode, 0);
+    EXPECT_EQ(BodyFrom(dir_.File("daten/gestoert.TXT"), 9),
+              "; Capture mit besch\xE4" "digten Zeilen (\xDC" "bertragungsfehler)\r\n-- 0:13:58\r\n??fe,10,0e,00\r\n"
+              "??01,02,03,4G\r\n??01,02,03   \r\n--abc        \r\n    8   PORT[05]   [00000000]\r\n--36:24:30\r\n");
+}
+
+TEST_F(CliTest, FailedFileIsReportedAndTheBatchGoesOn) {
+    const RunResult run = RunCli(dir_.Path(), "daten/absent.cap daten/gestoert.cap");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "capdecode-cli: " + dir_.File("daten/absent.cap") + ": No such file or directory\n");
+    EXPECT_EQ(run.out, dir_.File("daten/gestoert.TXT") + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("daten/absent.TXT")));
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwo) {
+    for (const char* args : {"", "--bogus daten/gestoert.cap", "--types=20 daten/gestoert.cap"}) {
+        const RunResult run = RunCli(dir_.Path(), args);
+        EXPECT_EQ(run.exitCode, 2) << args;
+        EXPECT_NE(run.err.find("Aufruf: capdecode-cli"), std::string::npos) << args;
+    }
+    const RunResult help = RunCli(dir_.Path(), "--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--drive"), std::string::npos);
+}
+
+TEST_F(CliTest, UnwritableLogStopsTheStartUp) {
+    testing::WriteBytes(dir_.File("bad.INI"), "[logfiles]\nmainlogfile=no/such/folder/main.log\n");
+    const RunResult run = RunCli(dir_.Path(), "/i=bad.INI daten/gestoert.cap");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "capdecode-cli: " + dir_.File("no/such/folder/main.log") + ": No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("daten/gestoert.TXT")));
+}
+
+}  // namespace
+}  // namespace capdecode

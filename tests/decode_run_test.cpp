@@ -1,0 +1,183 @@
+#include "app/capture_reader.h"
+#include "app/decode_run.h"
+#include "decoder/line_decoder.h"
+#include "decoder/port_events.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace capdecode {
+namespace {
+
+using testing::ReadBytes;
+using testing::ReadCrLfLines;
+using testing::TempDir;
+using testing::WriteBytes;
+
+constexpr size_t kHeaderLines = 9;
+
+std::vector<std::string> Body(const std::string& listing) {
+    auto lines = ReadCrLfLines(listing);
+    return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(kHeaderLines, lines.size())), lines.end()};
+}
+
+class DecodeRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::ResetProgramState(); }
+
+    // Decodes capture bytes and returns the listing body.
+    std::vector<std::string> DecodeBody(const std::string& bytes, const std::string& name = "run.cap") {
+        WriteBytes(dir_.File(name), bytes);
+        return Body(WriteListing(dir_.File(name), options_));
+    }
+
+    TempDir dir_;
+    DecodeRunOptions options_;
+};
+
+TEST_F(DecodeRunTest, WorkedExampleOfRepeatsAndTimeLines) {
+    EventFilter = kDefaultEventFilter & ~(1u << 2);  // type 2 yields nothing
+    const auto body = DecodeBody(
+        "; capture of car 2\r\n01,05,02,10\r\n01,05,02,10\r\nFE,2C,01,00\r\n01,05,02,10\r\n\r\n"
+        "02,03,00,20\r\n03,04,01,18\r\n; capture of car 2\r\n");
+    EXPECT_EQ(body, (std::vector<std::string>{"; capture of car 2", "  128   RD 1:2,5", "-- 0:10: 0",
+                                              "  192   TA 3:4,1", "; capture of car 2"}));
+}
+
+TEST_F(DecodeRunTest, RepeatRules) {
+    struct Case {
+        const char* name;
+        const char* capture;
+        std::vector<std::string> body;
+    } cases[] = {
+        {"empty capture", "", {}},
+        {"repeated comments listed once", ";a\r\n;a\r\n;b\r\n", {";a", ";b"}},
+        {"another event between repeats", "06,B2,12,05\r\n06,A1,00,05\r\n06,B2,12,05\r\n",
+         {"   40   PORT[B2]   [00010010]", "   40   PORT[A1]   [00000000]", "   40   PORT[B2]   [00010010]"}},
+        {"equal time lines in a row are both listed", "FE,10,0E,00\r\nFE,10,0E,00\r\n",
+         {"-- 2: 0: 0", "-- 2: 0: 0"}},
+        {"a line of blanks goes to the decoder", "   \r\n", {"--           "}},
+        {"semicolon after blanks is no comment", " ;x\r\n", {"-- ;x        "}},
+    };
+    for (const Case& c : cases) {
+        testing::ResetProgramState();
+        EXPECT_EQ(DecodeBody(c.capture), c.body) << c.name;
+    }
+}
+
+TEST_F(DecodeRunTest, LineSplitting) {
+    struct Case {
+        const char* name;
+        std::string capture;
+        std::vector<std::string> body;
+    } cases[] = {
+        {"last line without line end", ";a\r\n;b", {";a", ";b"}},
+        {"CR alone ends a line", ";a\r;b\r", {";a", ";b"}},
+        {"LF after CR belongs to the line end", ";a\r\n\n;b", {";a", "--\n;b        "}},
+        {"0x1A ends the input", ";a\r\n;b\x1A;c\r\n;d\r\n", {";a", ";b"}},
+        {"LF-only file is one line", "06,B2,12,05\n06,A1,00,05\n", {"   40   PORT[B2]   [00010010]"}},
+    };
+    for (const Case& c : cases) {
+        testing::ResetProgramState();
+        EXPECT_EQ(DecodeBody(c.capture), c.body) << c.name;
+    }
+}
+
+TEST(CaptureLineReader, LineEndSplitAcrossBuffers) {
+    TempDir dir;
+    std::string big(65535, 'x');  // the CR is the last byte of the first buffer, LF the first of the next
+    WriteBytes(dir.File("c.cap"), big + "\r\n;next\r\n");
+    CaptureLineReader reader(dir.File("c.cap"));
+    std::string line;
+    ASSERT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, big);
+    ASSERT_TRUE(reader.ReadLine(line));
+    EXPECT_EQ(line, ";next");
+    EXPECT_FALSE(reader.ReadLine(line));
+}
+
+TEST_F(DecodeRunTest, HeaderLines) {
+    options_.header = {"/usr/bin/capdecode", "/i=x.INI", "/d/decoder.ini", "/d/errors.ini"};
+    WriteBytes(dir_.File("c.cap"), "");
+    const std::string listing = WriteListing(dir_.File("c.cap"), options_);
+    EXPECT_EQ(listing, dir_.File("c.TXT"));
+    EXPECT_EQ(ReadCrLfLines(listing),
+              (std::vector<std::string>{
+                  "--Parameter-------------------------------------------------------------",
+                  "/usr/bin/capdecode /i=x.INI",
+                  "Decoder          : /d/decoder.ini",
+                  "Fehler           :  /d/errors.ini",
+                  std::string(72, '-'),
+                  "QEl/Cor55/Capture.Decode.3.2 am: 15.12.2026, 14:30:05",
+                  "Input File       : " + dir_.File("c.cap"),
+                  "List-File erzeugt: " + dir_.File("c.TXT"),
+                  std::string(72, '-'),
+              }));
+    EXPECT_EQ(ReadBytes(listing).substr(ReadBytes(listing).size() - 2), "\r\n");
+}
+
+TEST(ListingNameFor, ReplacesTheLastThreeCharacters) {
+    EXPECT_EQ(ListingNameFor("/d/run.cap"), "/d/run.TXT");
+    EXPECT_EQ(ListingNameFor("/d/trace.dat"), "/d/trace.TXT");
+    EXPECT_EQ(ListingNameFor("/d/log.cap1"), "/d/log.cTXT");
+    EXPECT_EQ(ListingNameFor("ab"), "TXT");
+}
+
+TEST_F(DecodeRunTest, SameBodyWhenDecodedTwice) {
+    const std::string capture = "07,05,2D,10\r\n06,B2,12,05\r\n";
+    const auto first = DecodeBody(capture);
+    EXPECT_EQ(DecodeBody(capture), first) << "the last shaft-copying text of a run does not reach the next";
+}
+
+TEST_F(DecodeRunTest, ShowGetsTheListingAndItsFailureIsIgnored) {
+    WriteBytes(dir_.File("c.cap"), ";x\r\n");
+    std::string shown;
+    RunDecode(dir_.File("c.cap"), options_, [&](const std::string& name) { shown = name; });
+    EXPECT_EQ(shown, dir_.File("c.TXT"));
+    EXPECT_NO_THROW(RunDecode(dir_.File("c.cap"), options_,
+                              [](const std::string&) { throw std::runtime_error("unreadable"); }));
+}
+
+TEST_F(DecodeRunTest, FailuresLeaveFilesAsTheyWere) {
+    // Missing capture: no listing is created.
+    EXPECT_THROW(WriteListing(dir_.File("absent.cap"), options_), std::system_error);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("absent.TXT")));
+
+    // A folder is no capture.
+    std::filesystem::create_directory(dir_.File("folder.cap"));
+    EXPECT_THROW(WriteListing(dir_.File("folder.cap"), options_), std::system_error);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("folder.TXT")));
+}
+
+TEST_F(DecodeRunTest, ListingNeverOverwritesItsCapture) {
+    const std::string capture = "06,B2,12,05\r\n";
+    struct Case {
+        const char* name;
+        const char* captureName;
+        int (*makeListing)(const char* capture, const char* listing);  // null: same name
+    } cases[] = {
+        {"capture named like its listing", "self.TXT", nullptr},
+        {"listing is a symbolic link to the capture", "sym.cap", ::symlink},
+        {"listing is a hard link to the capture", "hard.cap", ::link},
+    };
+    for (const Case& c : cases) {
+        const std::string captureFile = dir_.File(c.captureName);
+        WriteBytes(captureFile, capture);
+        if (c.makeListing) {
+            ASSERT_EQ(c.makeListing(captureFile.c_str(), ListingNameFor(captureFile).c_str()), 0);
+        }
+        try {
+            WriteListing(captureFile, options_);
+            ADD_FAILURE() << c.name << ": expected an access error";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), EACCES) << c.name;
+        }
+        EXPECT_EQ(ReadBytes(captureFile), capture) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace capdecode

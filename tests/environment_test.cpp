@@ -1,0 +1,215 @@
+#include "env/date_time.h"
+#include "env/environment.h"
+#include "env/full_path.h"
+#include "env/log_files.h"
+#include "env/reports.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace capdecode {
+namespace {
+
+using testing::ReadCrLfLines;
+using testing::ScopedWorkingDirectory;
+using testing::TempDir;
+using testing::WriteBytes;
+
+class EnvironmentTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::ResetProgramState(); }
+    void TearDown() override { testing::ResetProgramState(); }
+
+    TempDir dir_;
+};
+
+TEST(FullPath, FoldsDotsAndSlashes) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        {"/w", "a/./b/../c", "/w/a/c"},
+        {"/w", "/abs//x/", "/abs/x"},
+        {"/w", "../../..", "/"},
+        {"/w", "", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FullPathFrom(c.folder, c.name), c.expected) << c.name;
+}
+
+TEST_F(EnvironmentTest, FindSwitch) {
+    CommandLine = {"/usr/bin/capdecode", "/I=upper", "x/m=mid", "/i=first", "/i=second", "/m="};
+    EXPECT_EQ(FindSwitch("/i="), "first") << "case counts, the first of two wins";
+    EXPECT_EQ(FindSwitch("/m="), "=mid") << "contained anywhere, value from position 4";
+    EXPECT_EQ(FindSwitch("/x="), "");
+    CommandLine = {"prog", "/i=" + std::string(300, 'a')};
+    EXPECT_EQ(FindSwitch("/i=").size(), 255u);
+}
+
+TEST_F(EnvironmentTest, ExpandBaseAndMakeAbsolute) {
+    BaseDir = "/L";
+    EXPECT_EQ(ExpandBase("$(base)/Data/$(BASE)"), "/L/Data/$(BASE)") << "first only, any case";
+    EXPECT_EQ(MakeAbsolute("/dir", "/abs/name"), "/abs/name");
+    EXPECT_EQ(MakeAbsolute("/dir", "rel/name"), "/dir/rel/name");
+    EXPECT_EQ(MakeAbsolute("", "rel"), "/rel");
+    EXPECT_EQ(MakeAbsolute("/dir", ""), "");
+    EXPECT_EQ(MakeAbsolute("$(BASE)", "x"), "/L/x");
+}
+
+TEST_F(EnvironmentTest, DefaultSettingsFileInWorkingDirectory) {
+    WriteBytes(dir_.File("capdecode.INI"),
+               "[files]\nbase=" + dir_.Path() + "\nDataDir=$(BASE)/data\nSystemDir=sys\nFehler=err.ini\n"
+               "decodefile=dec/../dec.ini\n[machine]\ntype=qel7\n");
+    ScopedWorkingDirectory cwd(dir_.Path());
+    InitEnvironment({"/opt/bin/capdecode"});
+    EXPECT_TRUE(SettingsFileFound);
+    EXPECT_EQ(SettingsFileName, dir_.File("capdecode.INI"));
+    EXPECT_EQ(MachineType, "QEL7");
+    EXPECT_EQ(GetDataDir(), dir_.File("data"));
+    EXPECT_EQ(Directories.SystemDir, dir_.File("sys")) << "relative to the working directory";
+    EXPECT_EQ(Directories.helpdir, "") << "a missing key leaves the folder empty";
+    EXPECT_EQ(GetErrorFileName(), dir_.File("data/err.ini"));
+    EXPECT_EQ(GetDecodeFileName(), dir_.File("dec.ini"));
+    CloseEnvironment();
+    EXPECT_EQ(GetDataDir(), "");
+}
+
+TEST_F(EnvironmentTest, SwitchesChooseSettingsAndMachine) {
+    WriteBytes(dir_.File("capdecode.INI"), "[files]\nDataDir=/default\n");
+    WriteBytes(dir_.File("other.ini"), "[files]\nDataDir=/other\n");
+    ScopedWorkingDirectory cwd(dir_.Path());
+
+    InitEnvironment({"capdecode", "/i=other.ini", "/m=abc"});
+    EXPECT_EQ(GetDataDir(), "/other");
+    EXPECT_EQ(MachineType, "ABC");
+    CloseEnvironment();
+
+    InitEnvironment({"capdecode", "/i=missing.ini"});
+    EXPECT_FALSE(SettingsFileFound) << "no fall-back to the default name";
+    EXPECT_EQ(SettingsFileName, "");
+    EXPECT_EQ(GetDataDir(), "");
+    CloseEnvironment();
+
+    InitEnvironment({"capdecode", "/I=other.ini"});
+    EXPECT_EQ(GetDataDir(), "/default") << "/I= is no settings switch";
+    EXPECT_EQ(MachineType, "QEL");
+    CloseEnvironment();
+}
+
+TEST_F(EnvironmentTest, WithoutSettingsEveryReadGivesItsDefault) {
+    ScopedWorkingDirectory cwd(dir_.Path());
+    InitEnvironment({"capdecode"});
+    EXPECT_FALSE(SettingsFileFound);
+    EXPECT_EQ(ReadIniString("umcode", "string", "leer"), "leer");
+    EXPECT_EQ(GetMachineType(), "QEL");
+    EXPECT_EQ(GetDecodeFileName(), "");
+    EXPECT_EQ(GetErrorFileName(), "");
+    EXPECT_EQ(MainLog, nullptr);
+}
+
+TEST(ReportSwitches, FromSettingsText) {
+    struct Case {
+        const char* name;
+        std::string text;
+        uint32_t switches;
+        std::string switchText;
+    } cases[] = {
+        {"question mark", "?", 0, std::string(21, '0')},
+        {"empty", "", 0, std::string(21, '0')},
+        {"switch 0", "1", 1, "1" + std::string(20, '0')},
+        {"switch 3", "0001", 1u << 3, "0001" + std::string(17, '0')},
+        {"only 1 turns on", "x1 1", (1u << 1) | (1u << 3), "x1 1" + std::string(17, '0')},
+        {"beyond 21 ignored", std::string(25, '1'), (1u << 21) - 1, std::string(25, '1')},
+    };
+    for (const Case& c : cases) {
+        StartReports();
+        SetReportSwitches(c.text);
+        EXPECT_EQ(ReportConfig.Switches, c.switches) << c.name;
+        EXPECT_EQ(ReportConfig.SwitchText, c.switchText) << c.name;
+    }
+    StartReports();
+}
+
+// Logs: a settings file naming both logs, reports given per case.
+class LogFilesTest : public EnvironmentTest {
+protected:
+    void Start(const std::string& reports, std::vector<std::string> extraArgs = {}) {
+        WriteBytes(dir_.File("capdecode.INI"), "[files]\nDataDir=" + dir_.File("data") + "\nSystemDir=" +
+                                                   dir_.File("sys") + "\nlanguage=lang.ini\n"
+                                                   "[Logfiles]\nmainlogfile=main.log\nlogonfile=logon.log\n" +
+                                                   reports);
+        std::vector<std::string> args{"/opt/capdecode"};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        ScopedWorkingDirectory cwd(dir_.Path());
+        InitEnvironment(args);
+    }
+};
+
+TEST_F(LogFilesTest, FullHeaderTraceLinesAndClosingLines) {
+    WriteBytes(dir_.File("main.log"), "old content\r\n");
+    Start("reports=1\n", {"/i=capdecode.INI", "two"});
+    GetErrorFileName();
+    CloseEnvironment();
+    const std::string ini = dir_.File("capdecode.INI");
+    EXPECT_EQ(ReadCrLfLines(dir_.File("main.log")),
+              (std::vector<std::string>{
+                  "- auf ** 15.12.2026 14:30:05",
+                  "parameter= /i=capdecode.INI two ",
+                  "inifile=" + ini,
+                  "reports=1",
+                  "",
+                  "*** TestAbsolute: " + dir_.File("sys") + "/lang.ini",
+                  "   IniFileName=" + ini,
+                  "   ini_machine=QEL",
+                  "       Helpdir=",
+                  "       Dokudir=",
+                  "      Debugdir=",
+                  "      Filesdir=",
+                  "   Expfilesdir=",
+                  "     Bilderdir=",
+                  "       Datadir=" + dir_.File("data"),
+                  "     Systemdir=" + dir_.File("sys"),
+                  "*** TestAbsolute: ",
+                  "- zu  ** 15.12.2026 14:30:05",
+              }));
+    EXPECT_EQ(ReadCrLfLines(dir_.File("logon.log")),
+              (std::vector<std::string>{"15.12.2026 14:30:05- logfile kreiiert", "15.12.2026 14:30:05 - zu  ** "}));
+}
+
+TEST_F(LogFilesTest, ShortHeaderWithoutSwitchZeroAndLogOnAppends) {
+    Start("reports=0001\n");
+    EXPECT_TRUE(ReportSwitchOn(3));
+    MainLogDebugLine("debug line");
+    CloseEnvironment();
+    Start("");
+    CloseEnvironment();
+    EXPECT_EQ(ReadCrLfLines(dir_.File("main.log")),
+              (std::vector<std::string>{"- auf ** 15.12.2026 14:30:05 [no report]", "- zu  ** 15.12.2026 14:30:05"}));
+    EXPECT_EQ(ReadCrLfLines(dir_.File("logon.log")).size(), 3u) << "created once, one entry per run";
+}
+
+TEST_F(LogFilesTest, MidnightLeavesTheTimeOut) {
+    SetClock([] {
+        std::tm when = testing::FixedTime();
+        when.tm_hour = when.tm_min = when.tm_sec = 0;
+        return when;
+    });
+    Start("");
+    CloseEnvironment();
+    EXPECT_EQ(ReadCrLfLines(dir_.File("main.log")).front(), "- auf ** 15.12.2026 [no report]");
+}
+
+TEST_F(LogFilesTest, UnwritableLogStopsTheStartUp) {
+    WriteBytes(dir_.File("capdecode.INI"), "[logfiles]\nmainlogfile=" + dir_.File("no/such/dir/main.log") + "\n");
+    ScopedWorkingDirectory cwd(dir_.Path());
+    try {
+        InitEnvironment({"capdecode"});
+        ADD_FAILURE() << "expected an I/O error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ENOENT);
+        EXPECT_NE(std::string(e.what()).find("main.log"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace capdecode
