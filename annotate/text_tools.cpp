@@ -33,11 +33,15 @@ int SpinValue(std::string_view text) {
     return static_cast<int>(value);
 }
 
-void ShiftLines(std::vector<std::string>& lines, std::string_view search, int blanks) {
-    if (search.empty() || blanks <= 0) return;
+size_t ShiftLines(std::vector<std::string>& lines, std::string_view search, int blanks) {
+    if (search.empty() || blanks <= 0) return 0;
+    size_t changed = 0;
     for (std::string& line : lines) {
-        if (line.find(search) != std::string::npos) line.insert(0, static_cast<size_t>(blanks), ' ');
+        if (line.find(search) == std::string::npos) continue;
+        line.insert(0, static_cast<size_t>(blanks), ' ');
+        ++changed;
     }
+    return changed;
 }
 
 bool AppendDoorStates(std::string& line) {
@@ -52,8 +56,10 @@ bool AppendDoorStates(std::string& line) {
     return true;
 }
 
-void AnnotateDoors(std::vector<std::string>& lines) {
-    for (std::string& line : lines) AppendDoorStates(line);
+size_t AnnotateDoors(std::vector<std::string>& lines) {
+    size_t changed = 0;
+    for (std::string& line : lines) changed += AppendDoorStates(line) ? 1 : 0;
+    return changed;
 }
 
 }  // namespace capdecode

@@ -14,14 +14,15 @@ int SpinValue(std::string_view text);
 
 // "Shift Text": every line that contains search (with case) gets blanks
 // blanks in front. An empty search text matches no line; blanks <= 0 adds none.
-void ShiftLines(std::vector<std::string>& lines, std::string_view search, int blanks);
+// Returns the number of lines changed.
+size_t ShiftLines(std::vector<std::string>& lines, std::string_view search, int blanks);
 
 // Appends " ---" and the door texts whose bits are set to a line that holds
 // "PORT[C3]", read at fixed offsets from the first tag. Returns false, with
 // the line untouched, when it holds no tag.
 bool AppendDoorStates(std::string& line);
 
-// "PORT-C3/TUEREN" over all lines.
-void AnnotateDoors(std::vector<std::string>& lines);
+// "PORT-C3/TUEREN" over all lines; returns the number of lines changed.
+size_t AnnotateDoors(std::vector<std::string>& lines);
 
 }  // namespace capdecode

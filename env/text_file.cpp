@@ -1,6 +1,7 @@
 #include "text_file.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,6 +45,53 @@ std::string ReadWholeFile(const std::string& fileName) {
     }
     CloseQuietly(fd);
     return content;
+}
+
+void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) {
+    // Through a symbolic link the file it names is replaced, not the link.
+    std::string target = fileName;
+    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    std::string tempName = target + ".XXXXXX";
+    int fd = ::mkstemp(tempName.data());
+    if (fd < 0) throw FileError(errno, fileName);
+
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(tempName.c_str());
+        throw FileError(err, fileName);
+    };
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        done += static_cast<size_t>(put);
+    }
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tempName.c_str());
+        throw FileError(err, fileName);
+    }
+    if (::rename(tempName.c_str(), target.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tempName.c_str());
+        throw FileError(err, fileName);
+    }
 }
 
 TextFileWriter::TextFileWriter(const std::string& fileName, Mode mode) : fileName_(fileName) {

@@ -17,6 +17,11 @@ bool FileExists(const std::string& fileName);
 // Reads the whole file. Throws FileError (ENOENT included).
 std::string ReadWholeFile(const std::string& fileName);
 
+// Replaces fileName's content with bytes so that a failure at any point leaves
+// the old file as it was: the bytes go to a temporary file beside it, which
+// is renamed over the old one only when complete. Throws FileError.
+void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes);
+
 // Writes lines ended by CR LF through its own buffer; every failure throws FileError.
 class TextFileWriter {
 public:

@@ -1,0 +1,46 @@
+#pragma once
+// The listing view ("Editor"): a plain-text editor widget that the annotation
+// tools see as a list of 8-bit lines. Loading and saving convert between the
+// files' Windows-1252 bytes and the widget's text in one step, so that big
+// listings load about as fast as the widget itself allows.
+
+#include <QPlainTextEdit>
+
+#include <string>
+#include <vector>
+
+namespace capdecode {
+
+class ListingView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit ListingView(QWidget* parent = nullptr);
+
+    // Off at start; the save command and two text tools switch it on, and
+    // nothing switches it off. While off, an RTF file loads as its text.
+    bool PlainText() const { return plainText_; }
+    void SetPlainText(bool on) { plainText_ = plainText_ || on; }
+
+    // Replaces the content with the file's text. Throws FileError.
+    void LoadFile(const std::string& fileName);
+    // The whole text as 8-bit bytes, every line ended by CR LF.
+    std::string SavedBytes() const;
+
+    // The content as lines (0-based), and all of it replaced at once.
+    std::vector<std::string> Lines() const;
+    void SetLines(const std::vector<std::string>& lines);
+
+    int LineCount() const;
+    std::string Line(int idx) const;
+    void ReplaceLine(int idx, const std::string& text);
+    void InsertLine(int idx, const std::string& text);
+    std::string SelectedText() const;
+
+private:
+    // Sets the text keeping the scroll position where it was.
+    void SetTextKeepingPosition(const QString& text);
+
+    bool plainText_ = false;
+};
+
+}  // namespace capdecode

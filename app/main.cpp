@@ -1,0 +1,57 @@
+// capdecode: the desktop program. The environment comes first, then the main
+// window and the three port picture windows; the environment closes after
+// the windows are gone.
+
+#include "../env/environment.h"
+#include "../env/reports.h"
+#include "error_report.h"
+#include "main_window.h"
+#include "port_windows.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+using namespace capdecode;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("capdecode");
+
+    // The toolkit's own texts (dialogs, standard buttons) in German.
+    QTranslator qtGerman;
+    if (qtGerman.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtGerman);
+    }
+
+    StartReports();
+    try {
+        InitEnvironment(std::vector<std::string>(argv, argv + argc));
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+        return 1;
+    }
+
+    int exitCode = 0;
+    {
+        TForm1 mainWindow;
+        TForm2 portA1;
+        TForm3 portA2;
+        TForm6 portC3;
+        // Closing the main window ends the program, whatever else is open.
+        for (QWidget* window : std::initializer_list<QWidget*>{&portA1, &portA2, &portC3}) {
+            window->setAttribute(Qt::WA_QuitOnClose, false);
+        }
+        mainWindow.SetPortWindows(&portA1, &portA2, &portC3);
+        mainWindow.show();
+        exitCode = QApplication::exec();
+    }
+
+    try {
+        CloseEnvironment();
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+        exitCode = 1;
+    }
+    return exitCode;
+}

@@ -1,0 +1,483 @@
+#include "main_window.h"
+
+#include "../annotate/drive_annotation.h"
+#include "../annotate/text_tools.h"
+#include "../decoder/decoder_startup.h"
+#include "../decoder/line_decoder.h"
+#include "../env/environment.h"
+#include "../env/full_path.h"
+#include "../env/text_file.h"
+#include "cp1252_codec.h"
+#include "error_report.h"
+#include "help_window.h"
+#include "listing_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <climits>
+
+namespace capdecode {
+namespace {
+
+constexpr const char* kInitialCaption = "QEl Corvan55 Decode";
+constexpr const char* kStatusProgramText = "     QEl/Cor55/Capture.Decode.3.2";
+constexpr const char* kHelpTopic = "Contents";
+
+std::string LocalPath(const QString& fileName) {
+    return QFile::encodeName(fileName).toStdString();
+}
+
+QString DisplayPath(const std::string& fileName) {
+    return QFile::decodeName(QByteArray::fromStdString(fileName));
+}
+
+bool IsCaptureName(const QString& fileName) {
+    return fileName.endsWith(".cap", Qt::CaseInsensitive);
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int width, int height) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setFixedSize(width, height);
+    return button;
+}
+
+QString DefaultChooseCaptureFile(QWidget* parent, const QString& folder, const QString& proposed) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName("OpenDialog1");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
+    // Linux matches file names with case; the controller's captures come as .CAP and .cap.
+    dialog.setNameFilter("QEl-Capture(CAP) (*.CAP *.cap *.Cap)");
+    if (!folder.isEmpty()) dialog.setDirectory(folder);
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+QString DefaultChooseSaveFile(QWidget* parent, const QString& title, const QString& proposed) {
+    QFileDialog dialog(parent, title);
+    dialog.setObjectName("SaveDialog1");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilter("Listen (*.lst)");
+    dialog.setDefaultSuffix("LST");
+    if (!proposed.isEmpty()) dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("Form1");
+    setWindowTitle(kInitialCaption);
+    QFont windowFont("Arial");
+    windowFont.setPixelSize(13);
+    setFont(windowFont);
+    move(155, 129);
+    resize(1040, 764);
+    setAcceptDrops(true);
+
+    chooseCaptureFile = [this](const QString& folder, const QString& proposed) {
+        return DefaultChooseCaptureFile(this, folder, proposed);
+    };
+    chooseSaveFile = [this](const QString& title, const QString& proposed) {
+        return DefaultChooseSaveFile(this, title, proposed);
+    };
+
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* toolBar = new QFrame(central);
+    toolBar->setObjectName("ToolBar1");
+    toolBar->setFixedHeight(35);
+    BuildToolBar(toolBar);
+    outer->addWidget(toolBar);
+
+    auto* middle = new QHBoxLayout();
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    editor_ = new ListingView(central);
+    editor_->viewport()->installEventFilter(this);
+    middle->addWidget(editor_, 1);
+    middle->addWidget(BuildSidePanel());
+    outer->addLayout(middle, 1);
+    setCentralWidget(central);
+
+    auto* status = statusBar();
+    status->setObjectName("StatusBar1");
+    status->setFixedHeight(25);
+    status->setSizeGripEnabled(true);
+    const int widths[] = {200, 100, 0};
+    for (int i = 0; i < 3; ++i) {
+        statusPanels_[i] = new QLabel(status);
+        statusPanels_[i]->setObjectName(QString("StatusPanel%1").arg(i + 1));
+        statusPanels_[i]->setFrameShape(QFrame::Panel);
+        statusPanels_[i]->setFrameShadow(QFrame::Sunken);
+        if (widths[i] > 0) statusPanels_[i]->setFixedWidth(widths[i]);
+        status->addWidget(statusPanels_[i], widths[i] > 0 ? 0 : 1);
+    }
+    statusPanels_[2]->setText("   FileName");
+
+    // Until the data folder is known the list shows the working folder.
+    PointFileListAt(QDir::currentPath());
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    delete help_;
+}
+
+void TForm1::BuildToolBar(QWidget* bar) {
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(2, 3, 2, 4);
+    row->setSpacing(0);
+    QStyle* st = style();
+
+    auto* close = MakeButton(bar, "BitBtn2", "S&chlie\u00DFen", 89, 28);
+    close->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto* save = MakeButton(bar, "BitBtn3", "Sichern", 89, 28);
+    save->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));  // the disabled state is derived
+    connect(save, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    auto* decode = MakeButton(bar, "BitBtn1", "Dekode", 89, 28);
+    decode->setIcon(st->standardIcon(QStyle::SP_DialogApplyButton));
+    connect(decode, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    auto* drive = MakeButton(bar, "BitBtn8", "Antrieb/Filter", 93, 28);
+    connect(drive, &QPushButton::clicked, this, &TForm1::BitBtn8Click);
+    auto* clear = MakeButton(bar, "BitBtn9", "Clear", 75, 28);
+    connect(clear, &QPushButton::clicked, this, &TForm1::BitBtn9Click);
+    auto* portA2 = MakeButton(bar, "BitBtn5", "PORT A2", 89, 28);
+    connect(portA2, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+    auto* portA1 = MakeButton(bar, "BitBtn4", "PORT A1", 89, 28);
+    connect(portA1, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    auto* portC3 = MakeButton(bar, "BitBtn10", "PORT C3", 89, 28);
+    connect(portC3, &QPushButton::clicked, this, &TForm1::BitBtn10Click);
+    for (QPushButton* help : {portA2, portA1, portC3}) help->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
+    auto* portHelp = MakeButton(bar, "Button4", "PORT HELP", 85, 28);
+    connect(portHelp, &QPushButton::clicked, this, &TForm1::Button4Click);
+
+    row->addWidget(close);
+    row->addWidget(save);
+    row->addSpacing(34);
+    row->addWidget(decode);
+    row->addWidget(drive);
+    row->addWidget(clear);
+    row->addSpacing(59);
+    row->addWidget(portA2);
+    row->addWidget(portA1);
+    row->addWidget(portC3);
+    row->addWidget(portHelp);
+    row->addStretch(1);
+}
+
+QWidget* TForm1::BuildSidePanel() {
+    auto* panel = new QFrame();
+    panel->setObjectName("Panel1");
+    panel->setFixedWidth(147);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(12, 6, 12, 6);
+    column->setSpacing(6);
+
+    auto* filter = new QGroupBox("Filter", panel);
+    filter->setObjectName("GroupBox1");
+    filter->setFixedSize(120, 169);
+    auto* filterColumn = new QVBoxLayout(filter);
+    filterColumn->setContentsMargins(8, 4, 4, 4);
+    filterColumn->setSpacing(0);
+    const struct {
+        const char* name;
+        const char* caption;
+        int tag;
+    } boxes[] = {
+        {"CheckBox1", "RD", 1},        {"CheckBox2", "KB", 2},       {"CheckBox3", "TA", 3},
+        {"CheckBox6", "PORTS", 6},     {"CheckBox7", "KOPIERUNG", 7}, {"CheckBox8", "EINFAHRT", 8},
+        {"CheckBox9", "PANIC", 9},
+    };
+    for (const auto& spec : boxes) {
+        auto* box = new QCheckBox(spec.caption, filter);
+        box->setObjectName(spec.name);
+        box->setProperty("tag", spec.tag);
+        connect(box, &QCheckBox::toggled, this, [this, box] { CheckBoxClick(box); });
+        filterBoxes_.append(box);
+        filterColumn->addWidget(box);
+    }
+    auto* setReset = new QHBoxLayout();
+    setReset->setSpacing(4);
+    for (const auto& [name, caption] : {std::pair{"SpeedButton1", "SET"}, std::pair{"SpeedButton2", "RES"}}) {
+        auto* button = new QToolButton(filter);
+        button->setObjectName(name);
+        button->setText(caption);
+        button->setAutoRaise(true);  // flat
+        button->setFixedSize(46, 25);
+        setReset->addWidget(button);
+    }
+    filterColumn->addLayout(setReset);
+    connect(filter->findChild<QToolButton*>("SpeedButton1"), &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(filter->findChild<QToolButton*>("SpeedButton2"), &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    column->addWidget(filter);
+
+    auto* service = new QGroupBox("Service", panel);
+    service->setObjectName("GroupBox2");
+    service->setFixedSize(119, 89);
+    auto* serviceColumn = new QVBoxLayout(service);
+    auto* iniFile = MakeButton(service, "BitBtn6", "IniFile", 64, 25);
+    connect(iniFile, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
+    auto* decoderFile = MakeButton(service, "BitBtn7", "Decode", 64, 25);
+    connect(decoderFile, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
+    serviceColumn->addWidget(iniFile);
+    serviceColumn->addWidget(decoderFile);
+    column->addWidget(service);
+
+    fileList_ = new QListWidget(panel);
+    fileList_->setObjectName("FileListBox1");
+    fileList_->setFixedSize(118, 162);
+    fileList_->setUniformItemSizes(true);
+    connect(fileList_, &QListWidget::itemClicked, this, &TForm1::FileListBox1Click);
+    connect(fileList_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        // A mouse click arrives as itemClicked; this is the keyboard's selection.
+        if (item && QApplication::mouseButtons() == Qt::NoButton) FileListBox1Click(item);
+    });
+    column->addWidget(fileList_);
+
+    auto* textTools = new QFrame(panel);
+    textTools->setObjectName("Panel2");
+    textTools->setFrameShape(QFrame::Box);
+    textTools->setFixedSize(122, 96);
+    edit1_ = new QLineEdit("PORT", textTools);
+    edit1_->setObjectName("Edit1");
+    edit1_->setGeometry(4, 4, 113, 24);
+    auto* getText = MakeButton(textTools, "Button2", "getText ", 63, 23);
+    getText->move(4, 32);
+    connect(getText, &QPushButton::clicked, this, &TForm1::Button2Click);
+    auto* shift = MakeButton(textTools, "Button1", "Shift Text", 63, 25);
+    shift->move(4, 62);
+    connect(shift, &QPushButton::clicked, this, &TForm1::Button1Click);
+    spinEdit1_ = new QSpinBox(textTools);
+    spinEdit1_->setObjectName("SpinEdit1");
+    spinEdit1_->setRange(INT_MIN, INT_MAX);  // no bounds
+    spinEdit1_->setValue(25);
+    spinEdit1_->setGeometry(72, 61, 43, 26);
+    column->addWidget(textTools);
+
+    auto* doors = MakeButton(panel, "Button3", "PORT-C3/TUEREN", 118, 25);
+    connect(doors, &QPushButton::clicked, this, &TForm1::Button3Click);
+    column->addWidget(doors);
+    column->addStretch(1);
+    return panel;
+}
+
+void TForm1::FormCreate() {
+    try {
+        ReadSettingsAndStartDecoder(Settings);
+        statusPanels_[0]->setText(kStatusProgramText);
+        statusPanels_[1]->setText("     " + QString::fromLatin1(DecoderVersionText()));
+        SpeedButton1Click();
+        // Without a data folder the list stays on the working folder.
+        if (!GetDataDir().empty()) PointFileListAt(DisplayPath(GetDataDir()));
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    }
+}
+
+void TForm1::SetPortWindows(QWidget* portA1, QWidget* portA2, QWidget* portC3) {
+    portA1_ = portA1;
+    portA2_ = portA2;
+    portC3_ = portC3;
+}
+
+void TForm1::ShowTextFile(const std::string& name) {
+    editor_->clear();
+    editor_->LoadFile(name);
+    editor_->setFocus();
+    ShownFileName = name;
+    statusPanels_[2]->setText("   " + DisplayPath(name));
+}
+
+void TForm1::RunDecode() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DecodeRunOptions options;
+    options.header = {OwnProgramPath(), CommandLine.size() > 1 ? CommandLine[1] : std::string(),
+                      Settings.DecoderFileName, Settings.ErrorFileName};
+    try {
+        capdecode::RunDecode(CaptureFileName, options, [this](const std::string& listing) { ShowTextFile(listing); });
+        QApplication::restoreOverrideCursor();
+    } catch (const std::exception& e) {
+        QApplication::restoreOverrideCursor();
+        ReportFailure(e);
+    }
+}
+
+void TForm1::PointFileListAt(const QString& folder) {
+    QDir dir(folder);
+    if (!dir.exists()) throw FileError(ENOENT, LocalPath(folder));
+    // Hidden and system files stay out; the controller's platform matches names without case.
+    const QStringList names = dir.entryList({"*.cap"}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    fileListFolder_ = dir.absolutePath();
+    const QSignalBlocker quiet(fileList_);
+    fileList_->clear();
+    fileList_->addItems(names);
+}
+
+void TForm1::FileListBox1Click(QListWidgetItem* item) {
+    if (item == nullptr) return;
+    const QString fullName = QDir(fileListFolder_).filePath(item->text());
+    setWindowTitle(fullName);
+    CaptureFileName = LocalPath(fullName);
+    RunDecode();
+}
+
+void TForm1::DecodeChosenFile(const QString& fileName) {
+    try {
+        PointFileListAt(QFileInfo(fileName).absolutePath());
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+        return;
+    }
+    CaptureFileName = FullPath(LocalPath(fileName));
+    RunDecode();
+}
+
+void TForm1::BitBtn1Click() {
+    const QString chosen = chooseCaptureFile(DisplayPath(GetDataDir()), lastChosenCapture_);
+    if (chosen.isEmpty()) return;
+    lastChosenCapture_ = QFileInfo(chosen).fileName();
+    DecodeChosenFile(chosen);
+}
+
+void TForm1::BitBtn3Click() {
+    const QString shown = DisplayPath(ShownFileName);
+    const QString chosen = chooseSaveFile(shown, shown);
+    if (chosen.isEmpty()) return;
+    editor_->SetPlainText(true);
+    try {
+        ReplaceFileAtomically(LocalPath(chosen), editor_->SavedBytes());
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    }
+}
+
+void TForm1::BitBtn4Click() {
+    if (portA1_) portA1_->show();
+}
+
+void TForm1::BitBtn5Click() {
+    if (portA2_) portA2_->show();
+}
+
+void TForm1::BitBtn10Click() {
+    if (portC3_) portC3_->show();
+}
+
+void TForm1::BitBtn6Click() {
+    try {
+        ShowTextFile(SettingsFileName);
+    } catch (const std::exception&) {
+        // Viewing commands ignore their failures.
+    }
+}
+
+void TForm1::BitBtn7Click() {
+    // The store now holds the error-text file, which rarely names a decoder
+    // file; then the one in use is shown.
+    std::string name = GetDecodeFileName();
+    if (name.empty()) name = Settings.DecoderFileName;
+    try {
+        ShowTextFile(name);
+    } catch (const std::exception&) {
+        // Viewing commands ignore their failures.
+    }
+}
+
+void TForm1::BitBtn8Click() {
+    std::vector<std::string> lines = editor_->Lines();
+    AnnotateDrive(lines, Settings.DriveLegend);
+    editor_->SetLines(lines);
+}
+
+void TForm1::BitBtn9Click() {
+    editor_->clear();
+}
+
+void TForm1::Button1Click() {
+    editor_->SetPlainText(true);
+    std::vector<std::string> lines = editor_->Lines();
+    if (ShiftLines(lines, ToCp1252(edit1_->text()), SpinValue(spinEdit1_->text().toStdString())) > 0) {
+        editor_->SetLines(lines);
+    }
+}
+
+void TForm1::Button2Click() {
+    edit1_->setText(FromCp1252(editor_->SelectedText()));
+}
+
+void TForm1::Button3Click() {
+    editor_->SetPlainText(true);
+    std::vector<std::string> lines = editor_->Lines();
+    if (AnnotateDoors(lines) > 0) editor_->SetLines(lines);
+}
+
+void TForm1::Button4Click() {
+    if (help_ == nullptr) help_ = new HelpWindow();
+    try {
+        help_->ShowTopic(HelpFileName(), kHelpTopic);
+    } catch (const std::exception& e) {
+        ReportFailure(QString::fromLocal8Bit(e.what()) + "\n\nDie Hilfedatei fehlt.");
+    }
+}
+
+void TForm1::SpeedButton1Click() {
+    EventFilter = kDefaultEventFilter;
+    for (QCheckBox* box : filterBoxes_) box->setChecked(true);
+}
+
+void TForm1::SpeedButton2Click() {
+    EventFilter = 0;
+    for (QCheckBox* box : filterBoxes_) box->setChecked(false);
+}
+
+void TForm1::CheckBoxClick(QCheckBox* box) {
+    const uint16_t bit = static_cast<uint16_t>(1u << box->property("tag").toInt());
+    EventFilter = box->isChecked() ? (EventFilter | bit) : (EventFilter & ~bit);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // A capture file dropped onto the listing decodes like a "Dekode" choice.
+    const bool dragEvent = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                           event->type() == QEvent::Drop;
+    if (watched == editor_->viewport() && dragEvent) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        if (urls.size() == 1 && urls.front().isLocalFile() && IsCaptureName(urls.front().toLocalFile())) {
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop) DecodeChosenFile(urls.front().toLocalFile());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace capdecode

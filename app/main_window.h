@@ -1,0 +1,97 @@
+#pragma once
+// The main window: tool bar, filter panel, service buttons, file list of
+// capture files, listing view and status bar.
+
+#include "decode_run.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QSpinBox;
+
+namespace capdecode {
+
+class HelpWindow;
+class ListingView;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window, then runs its creation steps (FormCreate), which read
+    // the settings and start the decoder.
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The picture windows that the PORT buttons show.
+    void SetPortWindows(QWidget* portA1, QWidget* portA2, QWidget* portC3);
+
+    // Replaces the view's content with the file and records it. Throws FileError.
+    void ShowTextFile(const std::string& name);
+    // Decodes CaptureFileName and shows the listing; failures are reported.
+    void RunDecode();
+    // Lists the capture files of folder. Throws FileError for a missing folder.
+    void PointFileListAt(const QString& folder);
+
+    ListingView* Editor() const { return editor_; }
+    const QString& FileListFolder() const { return fileListFolder_; }
+
+    std::string CaptureFileName;
+    std::string ShownFileName;
+    DecodeSettings Settings;  // DecoderFileName, ErrorFileName, DriveLegend
+
+    // The file dialogs; replaceable so that tests need no user. Each returns
+    // the chosen name, or an empty text when the user cancels.
+    std::function<QString(const QString& folder, const QString& proposed)> chooseCaptureFile;
+    std::function<QString(const QString& title, const QString& proposed)> chooseSaveFile;
+
+public slots:
+    void BitBtn1Click();   // "Dekode"
+    void BitBtn3Click();   // "Sichern"
+    void BitBtn4Click();   // "PORT A1"
+    void BitBtn5Click();   // "PORT A2"
+    void BitBtn6Click();   // "IniFile"
+    void BitBtn7Click();   // "Decode"
+    void BitBtn8Click();   // "Antrieb/Filter"
+    void BitBtn9Click();   // "Clear"
+    void BitBtn10Click();  // "PORT C3"
+    void Button1Click();   // "Shift Text"
+    void Button2Click();   // "getText "
+    void Button3Click();   // "PORT-C3/TUEREN"
+    void Button4Click();   // "PORT HELP"
+    void SpeedButton1Click();  // "SET"
+    void SpeedButton2Click();  // "RES"
+    void CheckBoxClick(QCheckBox* box);
+    void FileListBox1Click(QListWidgetItem* item);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildToolBar(QWidget* bar);
+    QWidget* BuildSidePanel();
+    void FormCreate();
+    // Decodes a capture chosen outside the file list ("Dekode", a dropped file).
+    void DecodeChosenFile(const QString& fileName);
+
+    ListingView* editor_ = nullptr;
+    QListWidget* fileList_ = nullptr;
+    QLineEdit* edit1_ = nullptr;
+    QSpinBox* spinEdit1_ = nullptr;
+    QList<QCheckBox*> filterBoxes_;
+    QLabel* statusPanels_[3] = {};
+    QWidget* portA1_ = nullptr;
+    QWidget* portA2_ = nullptr;
+    QWidget* portC3_ = nullptr;
+    HelpWindow* help_ = nullptr;
+    QString fileListFolder_;
+    QString lastChosenCapture_ = "COR55-0.CAP";
+};
+
+}  // namespace capdecode

@@ -1,0 +1,298 @@
+// The desktop program's main window and picture windows, driven through
+// their real widgets by object name, headless.
+
+#include "app/error_report.h"
+#include "app/listing_view.h"
+#include "app/main_window.h"
+#include "app/port_windows.h"
+#include "decoder/line_decoder.h"
+#include "env/environment.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace capdecode;
+using capdecode::testing::ReadBytes;
+using capdecode::testing::TempDir;
+using capdecode::testing::WriteBytes;
+
+namespace {
+
+const char* const kFilterBoxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox6",
+                                    "CheckBox7", "CheckBox8", "CheckBox9"};
+
+}  // namespace
+
+class GuiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startState();
+    void filterPanel();
+    void decodeFromTheFileList();
+    void failedRunReportsAndKeepsTheView();
+    void clearAndSave();
+    void windows1252RoundTrip();
+    void serviceButtons();
+    void pictureWindowsHideAndShow();
+    void annotationButtons();
+
+private:
+    template <typename T>
+    T* Find(const char* name) {
+        T* widget = form_->findChild<T*>(name);
+        if (widget == nullptr) qFatal("no widget %s", name);
+        return widget;
+    }
+    // Near the left edge: a check box takes clicks on its box and label only.
+    void Click(const char* buttonName) {
+        auto* button = Find<QAbstractButton>(buttonName);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
+    QString StatusText(int panel) { return Find<QLabel>(qPrintable(QString("StatusPanel%1").arg(panel)))->text(); }
+    void ClickFileListEntry(const QString& name);
+
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<TForm1> form_;
+    QStringList errors_;
+};
+
+void GuiTest::init() {
+    capdecode::testing::ResetProgramState();
+    dir_ = std::make_unique<TempDir>();
+    std::filesystem::create_directory(dir_->File("data"));
+    std::filesystem::create_directory(dir_->File("data/folder.cap"));
+    WriteBytes(dir_->File("data/b.cap"), "06,B2,12,05\r\n06,C3,02,06\r\n");
+    WriteBytes(dir_->File("data/A.CAP"), "; first\r\n");
+    WriteBytes(dir_->File("data/.hidden.cap"), "");
+    WriteBytes(dir_->File("data/notes.txt"), "");
+    WriteBytes(dir_->File("decoder.ini"), "[test]\nkennung=version-3\n");
+    WriteBytes(dir_->File("capdecode.INI"), "[files]\nDataDir=" + dir_->File("data") + "\ndecodefile=" +
+                                                dir_->File("decoder.ini") + "\nFehler=errors.ini\n"
+                                                "[umcode]\nstring=Legende\n");
+    InitEnvironment({"capdecode", "/i=" + dir_->File("capdecode.INI")});
+    errors_.clear();
+    SetErrorReporter([this](const QString& message) { errors_.append(message); });
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void GuiTest::cleanup() {
+    form_.reset();
+    SetErrorReporter({});
+    CloseEnvironment();
+    dir_.reset();
+}
+
+void GuiTest::ClickFileListEntry(const QString& name) {
+    auto* list = Find<QListWidget>("FileListBox1");
+    const auto items = list->findItems(name, Qt::MatchExactly);
+    QVERIFY(!items.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
+}
+
+void GuiTest::startState() {
+    QCOMPARE(form_->windowTitle(), QString("QEl Corvan55 Decode"));
+    QCOMPARE(EventFilter, uint16_t{1022});
+    for (const char* name : kFilterBoxes) QVERIFY2(Find<QCheckBox>(name)->isChecked(), name);
+    QCOMPARE(form_->Editor()->toPlainText(), QString("Editor"));
+    QVERIFY(!form_->Editor()->PlainText());
+    QCOMPARE(StatusText(1), QString("     QEl/Cor55/Capture.Decode.3.2"));
+    QCOMPARE(StatusText(2), QString("     unit26.040402"));
+    QCOMPARE(StatusText(3), QString("   FileName"));
+    QCOMPARE(Find<QPushButton>("BitBtn2")->text(), QString("S&chlie\u00DFen"));
+
+    auto* list = Find<QListWidget>("FileListBox1");
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+    QCOMPARE(names, (QStringList{"A.CAP", "b.cap"}));  // no folders, hidden or other files
+    QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString("PORT"));
+    QCOMPARE(Find<QSpinBox>("SpinEdit1")->value(), 25);
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(QString::fromStdString(form_->Settings.DriveLegend), QString("Legende"));
+}
+
+void GuiTest::filterPanel() {
+    Click("SpeedButton2");
+    QCOMPARE(EventFilter, uint16_t{0});
+    for (const char* name : kFilterBoxes) QVERIFY2(!Find<QCheckBox>(name)->isChecked(), name);
+    Click("CheckBox1");
+    QCOMPARE(EventFilter, uint16_t{2});
+    Click("CheckBox9");
+    Click("CheckBox9");
+    QCOMPARE(EventFilter, uint16_t{2});  // types 4 and 5 stay off until SET
+    Click("SpeedButton1");
+    QCOMPARE(EventFilter, uint16_t{1022});
+    for (const char* name : kFilterBoxes) QVERIFY2(Find<QCheckBox>(name)->isChecked(), name);
+}
+
+void GuiTest::decodeFromTheFileList() {
+    ClickFileListEntry("b.cap");
+    const QString capture = QString::fromStdString(dir_->File("data/b.cap"));
+    const QString listing = QString::fromStdString(dir_->File("data/b.TXT"));
+    QCOMPARE(form_->windowTitle(), capture);
+    QCOMPARE(QString::fromStdString(form_->CaptureFileName), capture);
+    QCOMPARE(QString::fromStdString(form_->ShownFileName), listing);
+    QCOMPARE(StatusText(3), "   " + listing);
+    const auto lines = form_->Editor()->Lines();
+    QCOMPARE(lines.size(), size_t{11});
+    QCOMPARE(QString::fromStdString(lines[9]), QString("   40   PORT[B2]   [00010010]"));
+    QVERIFY(errors_.isEmpty());
+}
+
+void GuiTest::failedRunReportsAndKeepsTheView() {
+    std::filesystem::create_directory(dir_->File("data/A.TXT"));  // the listing cannot be created
+    ClickFileListEntry("A.CAP");
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_.front().contains("A.TXT"), qPrintable(errors_.front()));
+    QCOMPARE(form_->windowTitle(), QString::fromStdString(dir_->File("data/A.CAP")));  // set before the run
+    QCOMPARE(form_->Editor()->toPlainText(), QString("Editor"));
+    QCOMPARE(StatusText(3), QString("   FileName"));
+}
+
+void GuiTest::clearAndSave() {
+    ClickFileListEntry("b.cap");
+    Click("BitBtn9");
+    QCOMPARE(form_->Editor()->toPlainText(), QString());
+    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
+
+    form_->Editor()->setPlainText("first line\nzweite Zeile \u00FC");
+    QString proposed;
+    const std::string target = dir_->File("saved.LST");
+    WriteBytes(target, "old content");
+    form_->chooseSaveFile = [&](const QString&, const QString& name) {
+        proposed = name;
+        return QString::fromStdString(target);
+    };
+    Click("BitBtn3");
+    QCOMPARE(proposed, QString::fromStdString(dir_->File("data/b.TXT")));  // the file shown last
+    QVERIFY(form_->Editor()->PlainText());
+    QCOMPARE(ReadBytes(target), std::string("first line\r\nzweite Zeile \xFC\r\n"));
+
+    // A save that fails reports and keeps the view's text.
+    form_->chooseSaveFile = [&](const QString&, const QString&) {
+        return QString::fromStdString(dir_->File("no/such/folder/x.LST"));
+    };
+    Click("BitBtn3");
+    QCOMPARE(errors_.size(), 1);
+    QCOMPARE(form_->Editor()->toPlainText(), QString("first line\nzweite Zeile \u00FC"));
+
+    // Cancel changes nothing.
+    form_->chooseSaveFile = [](const QString&, const QString&) { return QString(); };
+    Click("BitBtn3");
+    QCOMPARE(errors_.size(), 1);
+}
+
+void GuiTest::windows1252RoundTrip() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) {
+        if (b != '\r' && b != '\n') bytes.push_back(static_cast<char>(b));
+    }
+    bytes += "\r\n";
+    const std::string source = dir_->File("all-bytes.txt");
+    WriteBytes(source, bytes);
+    form_->ShowTextFile(source);
+    const QString shown = form_->Editor()->toPlainText();
+    QVERIFY(shown.contains(QChar(0x20AC)));  // 0x80 is the euro sign
+    QVERIFY(shown.contains(QChar(0x201C)));  // 0x93 a typographic quote
+    QVERIFY(shown.contains(QChar(0x00FC)));  // 0xFC is ü
+
+    const std::string target = dir_->File("all-bytes.LST");
+    form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(target); };
+    Click("BitBtn3");
+    QCOMPARE(ReadBytes(target), bytes);
+}
+
+void GuiTest::serviceButtons() {
+    Click("BitBtn6");
+    QVERIFY(form_->Editor()->toPlainText().startsWith("[files]"));
+    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("capdecode.INI")));
+    Click("BitBtn7");  // the error-text store names no decoder file: the one in use is shown
+    QCOMPARE(form_->Editor()->toPlainText(), QString("[test]\nkennung=version-3"));
+    QVERIFY(errors_.isEmpty());
+}
+
+void GuiTest::pictureWindowsHideAndShow() {
+    TForm2 portA1;
+    TForm3 portA2;
+    TForm6 portC3;
+    form_->SetPortWindows(&portA1, &portA2, &portC3);
+    form_->show();
+    QVERIFY(portA1.isHidden() && portA2.isHidden() && portC3.isHidden());
+    QCOMPARE(portA1.windowTitle(), QString("PORT A1"));
+    QCOMPARE(portA2.windowTitle(), QString("PORT A2 (B2)"));
+    QCOMPARE(portC3.windowTitle(), QString("Port C3"));
+    QCOMPARE(portA1.size(), QSize(638, 269));
+    QVERIFY(portC3.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    Click("BitBtn4");
+    Click("BitBtn10");
+    QVERIFY(portA1.isVisible() && portC3.isVisible());
+    QApplication::setActiveWindow(&portA1);
+    QApplication::setActiveWindow(form_.get());  // the main window takes the focus
+    QVERIFY(portA1.isHidden());
+    QVERIFY(portC3.isVisible());
+
+    Click("BitBtn5");
+    QVERIFY(portA2.isVisible());
+    portA2.close();  // closing only hides
+    QVERIFY(portA2.isHidden());
+    Click("BitBtn5");
+    QVERIFY(portA2.isVisible());
+}
+
+void GuiTest::annotationButtons() {
+    std::string listing;
+    for (int i = 0; i < 9; ++i) listing += "header\r\n";
+    listing += "  128   PORT[B2]   [10100000]\r\n  136   PORT[C3]   [00010010]\r\n";
+    WriteBytes(dir_->File("listing.TXT"), listing);
+    form_->ShowTextFile(dir_->File("listing.TXT"));
+
+    Click("BitBtn8");  // Antrieb/Filter
+    auto lines = form_->Editor()->Lines();
+    QCOMPARE(lines.size(), size_t{15});
+    QCOMPARE(QString::fromStdString(lines[2]), QString("Legende"));
+    QCOMPARE(lines[13].size(), size_t{90});
+    QCOMPARE(lines[13][65], 's');
+    QVERIFY(!form_->Editor()->PlainText());  // the drive annotation leaves the mode alone
+
+    Click("Button3");  // PORT-C3/TUEREN
+    QVERIFY(form_->Editor()->PlainText());
+    lines = form_->Editor()->Lines();
+    QVERIFY(QString::fromStdString(lines[14]).endsWith(" ---A.ZU---"));
+
+    // getText takes the selection; Shift Text then indents what contains it.
+    QTextCursor cursor = form_->Editor()->document()->find("PORT[B2]");
+    form_->Editor()->setTextCursor(cursor);
+    Click("Button2");
+    QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString("PORT[B2]"));
+    Find<QSpinBox>("SpinEdit1")->setValue(4);
+    Click("Button1");
+    lines = form_->Editor()->Lines();
+    QCOMPARE(QString::fromStdString(lines[13]).left(12), QString("      128   "));
+    QVERIFY(QString::fromStdString(lines[14]).startsWith("  136"));
+
+    // Nothing selected: the search text empties and Shift Text changes nothing.
+    form_->Editor()->setTextCursor(QTextCursor(form_->Editor()->document()));
+    Click("Button2");
+    QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString());
+    Click("Button1");
+    QCOMPARE(form_->Editor()->Lines(), lines);
+}
+
+QTEST_MAIN(GuiTest)
+#include "gui_test.moc"
