@@ -1,0 +1,70 @@
+#include "app/rtf_text.h"
+#include "env/text_file.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace capdecode {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+TEST(ReplaceFileAtomically, ReplacesContentAndKeepsPermissions) {
+    TempDir dir;
+    const std::string file = dir.File("list.LST");
+    WriteBytes(file, "old");
+    ::chmod(file.c_str(), 0640);
+    ReplaceFileAtomically(file, "new\r\n");
+    EXPECT_EQ(ReadBytes(file), "new\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
+}
+
+TEST(ReplaceFileAtomically, WritesThroughALinkToItsFile) {
+    TempDir dir;
+    WriteBytes(dir.File("real.LST"), "old");
+    std::filesystem::create_symlink(dir.File("real.LST"), dir.File("link.LST"));
+    ReplaceFileAtomically(dir.File("link.LST"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.LST")));
+    EXPECT_EQ(ReadBytes(dir.File("real.LST")), "new");
+}
+
+TEST(ReplaceFileAtomically, FailureLeavesTheOldFile) {
+    TempDir dir;
+    // A folder in the way: the rename fails after the bytes were written.
+    std::filesystem::create_directory(dir.File("busy.LST"));
+    WriteBytes(dir.File("busy.LST/inside"), "kept");
+    EXPECT_THROW(ReplaceFileAtomically(dir.File("busy.LST"), "new"), std::system_error);
+    EXPECT_EQ(ReadBytes(dir.File("busy.LST/inside")), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
+
+    EXPECT_THROW(ReplaceFileAtomically(dir.File("missing/x.LST"), "new"), std::system_error);
+}
+
+TEST(RtfToPlainText, KeepsTextAndParagraphs) {
+    struct Case {
+        const char* name;
+        const char* rtf;
+        const char* text;
+    } cases[] = {
+        {"paragraphs", "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier;}}\\f0 line one\\par line two\\par}", "line one\nline two\n"},
+        {"escaped characters", "{\\rtf1 a\\{b\\}c\\\\d}", "a{b}c\\d"},
+        {"hex byte", "{\\rtf1 \\'fcber}", "\xFC" "ber"},
+        {"starred destination", "{\\rtf1 {\\*\\generator x;}kept}", "kept"},
+        {"line breaks in the source are not text", "{\\rtf1 a\r\nb}", "ab"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(LooksLikeRtf(c.rtf)) << c.name;
+        EXPECT_EQ(RtfToPlainText(c.rtf), c.text) << c.name;
+    }
+    EXPECT_FALSE(LooksLikeRtf("plain {\\rtf"));
+}
+
+}  // namespace
+}  // namespace capdecode
