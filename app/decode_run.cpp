@@ -116,6 +116,15 @@ void RunDecode(const std::string& captureFileName, const DecodeRunOptions& optio
     }
 }
 
+std::string CaptureArgument(const std::vector<std::string>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind("/i=", 0) == 0 || arg.rfind("/m=", 0) == 0) continue;
+        if (FileExists(arg)) return FullPath(arg);
+    }
+    return {};
+}
+
 std::string OwnProgramPath() {
     std::string path(4096, '\0');
     ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());

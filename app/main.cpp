@@ -4,11 +4,13 @@
 
 #include "../env/environment.h"
 #include "../env/reports.h"
+#include "decode_run.h"
 #include "error_report.h"
 #include "main_window.h"
 #include "port_windows.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -24,9 +26,10 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtGerman);
     }
 
+    const std::vector<std::string> args(argv, argv + argc);
     StartReports();
     try {
-        InitEnvironment(std::vector<std::string>(argv, argv + argc));
+        InitEnvironment(args);
     } catch (const std::exception& e) {
         ReportFailure(e);
         return 1;
@@ -44,6 +47,10 @@ int main(int argc, char** argv) {
         }
         mainWindow.SetPortWindows(&portA1, &portA2, &portC3);
         mainWindow.show();
+        // "capdecode FILE.cap", as a file manager starts it: decoded as if chosen with "Dekode".
+        if (const std::string capture = CaptureArgument(args); !capture.empty()) {
+            mainWindow.DecodeChosenFile(QFile::decodeName(QByteArray::fromStdString(capture)));
+        }
         exitCode = QApplication::exec();
     }
 

@@ -38,6 +38,9 @@ public:
     void RunDecode();
     // Lists the capture files of folder. Throws FileError for a missing folder.
     void PointFileListAt(const QString& folder);
+    // Decodes a capture chosen outside the file list ("Dekode", a dropped
+    // file, a file named on the command line).
+    void DecodeChosenFile(const QString& fileName);
 
     ListingView* Editor() const { return editor_; }
     const QString& FileListFolder() const { return fileListFolder_; }
@@ -77,8 +80,6 @@ private:
     void BuildToolBar(QWidget* bar);
     QWidget* BuildSidePanel();
     void FormCreate();
-    // Decodes a capture chosen outside the file list ("Dekode", a dropped file).
-    void DecodeChosenFile(const QString& fileName);
 
     ListingView* editor_ = nullptr;
     QListWidget* fileList_ = nullptr;

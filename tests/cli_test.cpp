@@ -121,6 +121,23 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
     EXPECT_NE(help.out.find("--drive"), std::string::npos);
 }
 
+TEST_F(CliTest, FullDiskFailsTheRunAndKeepsTheCapture) {
+    TempDir bare;  // no settings, so no logs that the limit could stop first
+    std::string capture;
+    for (int i = 0; i < 20000; ++i) capture += i % 2 ? "06,B2,12,05\r\n" : "06,A1,12,05\r\n";
+    testing::WriteBytes(bare.File("big.cap"), capture);
+    // A file-size limit stands in for a full disk; the signal it raises is ignored
+    // so that the write fails with its error instead.
+    const RunResult run = RunCli(bare.Path(), "big.cap");
+    ASSERT_EQ(run.exitCode, 0);
+    const std::string command = "cd " + Quoted(bare.Path()) + " && (trap '' XFSZ; ulimit -f 16; LC_ALL=C " +
+                                Quoted(CAPDECODE_CLI_PATH) + " big.cap) 2>" + Quoted(bare.File("err")) + " >/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    EXPECT_EQ(ReadBytes(bare.File("err")), "capdecode-cli: " + bare.File("big.TXT") + ": File too large\n");
+    EXPECT_EQ(ReadBytes(bare.File("big.cap")), capture);
+}
+
 TEST_F(CliTest, UnwritableLogStopsTheStartUp) {
     testing::WriteBytes(dir_.File("bad.INI"), "[logfiles]\nmainlogfile=no/such/folder/main.log\n");
     const RunResult run = RunCli(dir_.Path(), "/i=bad.INI daten/gestoert.cap");

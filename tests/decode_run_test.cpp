@@ -119,6 +119,16 @@ TEST_F(DecodeRunTest, HeaderLines) {
     EXPECT_EQ(ReadBytes(listing).substr(ReadBytes(listing).size() - 2), "\r\n");
 }
 
+TEST(CaptureArgument, FirstExistingFileThatIsNoSwitch) {
+    TempDir dir;
+    WriteBytes(dir.File("a.cap"), "");
+    WriteBytes(dir.File("b.cap"), "");
+    EXPECT_EQ(CaptureArgument({"capdecode", "/i=" + dir.File("a.cap"), dir.File("missing.cap"), dir.File("b.cap")}),
+              dir.File("b.cap"));
+    EXPECT_EQ(CaptureArgument({"capdecode", dir.Path()}), "") << "a folder is no capture";
+    EXPECT_EQ(CaptureArgument({"capdecode"}), "");
+}
+
 TEST(ListingNameFor, ReplacesTheLastThreeCharacters) {
     EXPECT_EQ(ListingNameFor("/d/run.cap"), "/d/run.TXT");
     EXPECT_EQ(ListingNameFor("/d/trace.dat"), "/d/trace.TXT");

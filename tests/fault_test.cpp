@@ -1,0 +1,96 @@
+// Bad input and failing files: the run must neither crash nor lose a file,
+// and a failure must carry the system's message.
+
+#include "app/decode_run.h"
+#include "decoder/decoder_file.h"
+#include "decoder/decoder_startup.h"
+#include "decoder/line_decoder.h"
+#include "env/environment.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace capdecode {
+namespace {
+
+using namespace std::string_literals;
+using testing::ReadBytes;
+using testing::ReadCrLfLines;
+using testing::TempDir;
+using testing::WriteBytes;
+
+class FaultTest : public ::testing::Test {
+protected:
+    void SetUp() override { testing::ResetProgramState(); }
+    void TearDown() override { testing::ResetProgramState(); }
+
+    TempDir dir_;
+};
+
+TEST_F(FaultTest, OddCapturesDecodeWithoutHarm) {
+    std::string lfOnly;
+    for (int i = 0; i < 100000; ++i) lfOnly += "06,B2,12,05\n";
+    struct Case {
+        const char* name;
+        std::string capture;
+        std::string firstBodyLine;
+    } cases[] = {
+        {"a line of several MB", std::string(5 << 20, 'A') + "\r\n", "--" + std::string(5 << 20, 'A')},
+        {"only 0x00 bytes", std::string(100000, '\0'), "--" + std::string(100000, '\0')},
+        {"only 0xFF bytes", std::string(100000, '\xFF'), "--" + std::string(100000, '\xFF')},
+        {"LF-only line ends make one line, decoded by its first columns", lfOnly, "   40   PORT[B2]   [00010010]"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(dir_.File("odd.cap"), c.capture);
+        const auto lines = ReadCrLfLines(WriteListing(dir_.File("odd.cap"), {}));
+        ASSERT_EQ(lines.size(), 10u) << c.name;
+        EXPECT_TRUE(lines[9] == c.firstBodyLine) << c.name;
+        EXPECT_TRUE(ReadBytes(dir_.File("odd.cap")) == c.capture) << c.name << ": capture unchanged";
+    }
+}
+
+TEST_F(FaultTest, CaptureRemovedDuringTheRunStillDecodesInFull) {
+    std::string capture;
+    for (int i = 0; i < 5000; ++i) capture += "06,B2," + std::string(i % 2 ? "12" : "13") + ",05\r\n";
+    WriteBytes(dir_.File("gone.cap"), capture);
+    DecodeRunOptions options;
+    options.editLine = [&](std::string&, size_t index) {
+        if (index == 10) std::filesystem::remove(dir_.File("gone.cap"));
+    };
+    EXPECT_EQ(ReadCrLfLines(WriteListing(dir_.File("gone.cap"), options)).size(), 9u + 5000u);
+}
+
+TEST_F(FaultTest, HostileSettingsAndDecoderFilesStillStart) {
+    std::mt19937 random(7);
+    std::string binary(1 << 20, '\0');
+    for (char& c : binary) c = static_cast<char>(random());
+    const std::string huge = "[files]\nDataDir=/huge\n" + std::string(100 << 20, 'x');
+    struct Case {
+        const char* name;
+        std::string settingsTail;  // after a [files] section that names the decoder file
+        std::string decoderFile;
+        std::string dataDir;
+        std::string kbText;
+    } cases[] = {
+        {"binary files", binary, binary, "", "2:3,5"},
+        {"100 MB without a line end", std::string(100 << 20, 'x'), huge, "", "2:3,5"},
+        {"NUL inside a value", "DataDir=/a\0b\n"s, "[test]\nkennung=version-3\n[2:3]\n5=X\0Y\n"s, "/a\0b"s, "X\0Y"s},
+        {"0x1A ends the file", "DataDir=/kept\n\x1A" "DataDir=/lost\n",
+         "[test]\nkennung=version-3\n[2:3]\n5=seen\n\x1A[2:3]\n6=unseen\n", "/kept", "seen"},
+    };
+    for (const Case& c : cases) {
+        testing::ResetProgramState();
+        WriteBytes(dir_.File("decoder.ini"), c.decoderFile);
+        WriteBytes(dir_.File("settings.INI"), "[files]\ndecodefile=" + dir_.File("decoder.ini") + "\n" + c.settingsTail);
+        ASSERT_NO_THROW(InitEnvironment({"capdecode", "/i=" + dir_.File("settings.INI")})) << c.name;
+        EXPECT_EQ(GetDataDir(), c.dataDir) << c.name;
+        ASSERT_NO_THROW(StartDecoder()) << c.name;
+        EXPECT_EQ(DecodeCaptureLine("02,03,05,01"), "    8   KB " + c.kbText) << c.name;
+        CloseEnvironment();
+    }
+}
+
+}  // namespace
+}  // namespace capdecode

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Install and start-up checks run by ctest:
+#   install_test.sh install|package|open-capture BUILD_DIR SOURCE_DIR
+set -euo pipefail
+mode=$1 build=$2 source=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+case $mode in
+install)
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  expected=(
+    bin/capdecode
+    bin/capdecode-cli
+    share/applications/capdecode.desktop
+    share/capdecode/examples/capdecode.INI
+    share/capdecode/examples/daten/COR55-0.CAP
+    share/capdecode/help/capdecode-hilfe.html
+    share/icons/hicolor/scalable/apps/capdecode.svg
+    share/man/man1/capdecode-cli.1
+    share/metainfo/capdecode.metainfo.xml
+    share/mime/packages/capdecode.xml
+  )
+  status=0
+  for f in "${expected[@]}"; do
+    [ -e "$work/prefix/$f" ] || { echo "missing after install: $f"; status=1; }
+  done
+  if find "$work/prefix" -name '*.TXT' -o -name '*.log' -o -name .gitignore | grep .; then
+    echo "generated files were installed"; status=1
+  fi
+  "$work/prefix/bin/capdecode-cli" --help | grep -q -- --drive || { echo "installed CLI does not run"; status=1; }
+  exit $status
+  ;;
+package)
+  (cd "$build" && cpack -G DEB -B "$work/pkg" >/dev/null)
+  deb=$(ls "$work"/pkg/capdecode_*.deb)
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  status=0
+  for dep in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 qt6-translations-l10n; do
+    grep -q "$dep" <<<"$depends" || { echo "missing dependency: $dep"; status=1; }
+  done
+  dpkg-deb -c "$deb" >"$work/contents"
+  for f in ./usr/bin/capdecode ./usr/bin/capdecode-cli ./usr/share/capdecode/help/capdecode-hilfe.html; do
+    grep -q " $f\$" "$work/contents" || { echo "not in the package: $f"; status=1; }
+  done
+  exit $status
+  ;;
+open-capture)
+  cp -r "$source/examples/." "$work/"
+  rm -f "$work"/daten/*.TXT "$work"/log/*.log
+  cd "$work"
+  QT_QPA_PLATFORM=offscreen "$build/capdecode" daten/COR55-0.CAP &
+  pid=$!
+  for _ in $(seq 100); do
+    [ -s daten/COR55-0.TXT ] && tail -n 1 daten/COR55-0.TXT | grep -q "Ende der Fahrt" && break
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  tail -n +10 daten/COR55-0.TXT | cmp - "$source/tests/data/COR55-0.expected"
+  echo "the capture named at start was decoded"
+  ;;
+esac
