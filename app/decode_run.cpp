@@ -92,13 +92,14 @@ std::string WriteListing(const std::string& captureFileName, const DecodeRunOpti
     while (capture.ReadLine(line)) {
         if (line.empty()) continue;
         if (line.front() == ';') {
-            text = line;
+            text.swap(line);
         } else {
-            text = DecodeCaptureLine(line);
+            DecodeCaptureLineInto(line, text);
         }
         if (text.empty() || text == remembered) continue;
         write(text);
-        if (!IsTimeLine(text)) remembered = text;
+        // Swapping keeps both buffers' storage; the next line overwrites text.
+        if (!IsTimeLine(text)) remembered.swap(text);
     }
     listing.Close();
     capture.Close();

@@ -54,6 +54,30 @@ void DecoderFile::Refresh() {
     if (now == loaded_) return;
     store_ = MemIniStore::FromFile(fileName_);
     loaded_ = now;
+    IndexEventSections();
+}
+
+void DecoderFile::IndexEventSections() {
+    auto notMissing = [](const std::string* value) { return value && *value != kMissingValue ? value : nullptr; };
+    for (int classNumber = 1; classNumber <= 3; ++classNumber) {
+        for (unsigned group = 0; group < 256; ++group) {
+            auto& slot = eventTexts_[static_cast<size_t>(classNumber - 1) * 256 + group];
+            slot.reset();
+            const std::string section = SectionName(classNumber, static_cast<uint8_t>(group));
+            if (!store_.HasSection(section)) continue;
+            auto texts = std::make_unique<EventTexts>();
+            for (unsigned value = 0; value < 256; ++value) {
+                texts->values[value] = notMissing(store_.Find(section, DecimalText(value)));
+            }
+            texts->templ = notMissing(store_.Find(section, "<>"));
+            slot = std::move(texts);
+        }
+    }
+}
+
+const DecoderFile::EventTexts* DecoderFile::Texts(int classNumber, uint8_t group) const {
+    if (classNumber < 1 || classNumber > 3) return nullptr;
+    return eventTexts_[static_cast<size_t>(classNumber - 1) * 256 + group].get();
 }
 
 std::string DecoderFile::ReadString(std::string_view section, std::string_view key,
@@ -71,21 +95,37 @@ std::string LookupDecoderText(int classNumber, uint8_t group, std::string_view k
     return DecoderIni.ReadString(SectionName(classNumber, group), key, defaultValue);
 }
 
-std::string DecoderEventText(int classNumber, uint8_t group, uint8_t value) {
-    std::string text = LookupDecoderText(classNumber, group, DecimalText(value), kMissingValue);
-    if (text != kMissingValue) return text;
-
-    std::string templ = LookupDecoderText(classNumber, group, "<>", kMissingValue);
-    if (templ == kMissingValue) {
-        std::string plain = SectionName(classNumber, group);
-        plain += ',';
-        AppendDecimal(plain, value);
-        return plain;
+void AppendDecoderEventText(std::string& out, int classNumber, uint8_t group, uint8_t value) {
+    const DecoderFile::EventTexts* texts = DecoderIniValid ? DecoderIni.Texts(classNumber, group) : nullptr;
+    if (texts && texts->values[value]) {
+        out += *texts->values[value];
+        return;
     }
-    if (FieldPosition(templ, 'd') != 0) return FillDecimalField(std::move(templ), value);
-    if (FieldPosition(templ, 'h') != 0) return FillHexField(std::move(templ), value);
-    if (FieldPosition(templ, 'b') != 0) return FillBitField(std::move(templ), value);
-    return templ + "??";
+    if (!texts || !texts->templ) {
+        AppendDecimal(out, static_cast<unsigned>(classNumber));
+        out += ':';
+        AppendDecimal(out, group);
+        out += ',';
+        AppendDecimal(out, value);
+        return;
+    }
+    const std::string& templ = *texts->templ;
+    if (FieldPosition(templ, 'd') != 0) {
+        out += FillDecimalField(templ, value);
+    } else if (FieldPosition(templ, 'h') != 0) {
+        out += FillHexField(templ, value);
+    } else if (FieldPosition(templ, 'b') != 0) {
+        out += FillBitField(templ, value);
+    } else {
+        out += templ;
+        out += "??";
+    }
+}
+
+std::string DecoderEventText(int classNumber, uint8_t group, uint8_t value) {
+    std::string text;
+    AppendDecoderEventText(text, classNumber, group, value);
+    return text;
 }
 
 std::string FillDecimalField(std::string templ, uint8_t value) {

@@ -3,7 +3,9 @@
 
 #include "../env/ini_store.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,13 @@ namespace capdecode {
 // parsed copy that Refresh() reloads when the file's size or time changed.
 class DecoderFile {
 public:
+    // The entries of one section "class:group" that an event can use, each
+    // null when missing (absent, or the missing marker).
+    struct EventTexts {
+        std::array<const std::string*, 256> values{};
+        const std::string* templ = nullptr;  // key "<>"
+    };
+
     DecoderFile() = default;
     explicit DecoderFile(std::string fileName);
 
@@ -21,6 +30,8 @@ public:
     // Reloads the parsed copy if the file changed on disk since the last load.
     void Refresh();
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    // The section of an event, or null when the file has no such section.
+    const EventTexts* Texts(int classNumber, uint8_t group) const;
 
 private:
     struct Signature {
@@ -31,10 +42,14 @@ private:
         bool operator==(const Signature&) const = default;
     };
     Signature CurrentSignature() const;
+    void IndexEventSections();
 
     std::string fileName_;
     Signature loaded_;
     MemIniStore store_;
+    // Sections of classes 1 to 3 by group, looked up once per load so that
+    // an event costs no string building or hashing.
+    std::array<std::unique_ptr<const EventTexts>, 3 * 256> eventTexts_{};
 };
 
 extern DecoderFile DecoderIni;
@@ -46,6 +61,7 @@ void RefreshDecoderFile();
 // Text for an RD (1), KB (2) or TA (3) event: the value's own key, else the
 // group's "<>" template filled with the value, else "class:group,value".
 std::string DecoderEventText(int classNumber, uint8_t group, uint8_t value);
+void AppendDecoderEventText(std::string& out, int classNumber, uint8_t group, uint8_t value);
 
 // Key of section "class:group", or defaultValue when the file is not valid
 // or the key is absent.

@@ -5,6 +5,8 @@
 #include "panic_events.h"
 #include "port_events.h"
 
+using namespace std::string_view_literals;  // literal appends need no strlen
+
 namespace capdecode {
 
 uint16_t EventFilter = kDefaultEventFilter;
@@ -19,76 +21,112 @@ int HexDigitValue(char c) {
     return -1;  // lower case is not accepted either
 }
 
-std::string Marked(std::string_view mark, std::string_view line) {
-    std::string out(mark);
-    out += line;
-    return out;
+// "type:b1,b2", the bare prefix of an event.
+void AppendPrefix(std::string& out, uint8_t type, uint8_t b1, uint8_t b2) {
+    AppendDecimal(out, type);
+    out += ':';
+    AppendDecimal(out, b1);
+    out += ',';
+    AppendDecimal(out, b2);
 }
 
-std::string ClassText(uint8_t type, uint8_t b1, uint8_t b2, uint8_t b3) {
-    std::string prefix;
-    AppendDecimal(prefix, type);
-    prefix += ':';
-    AppendDecimal(prefix, b1);
-    prefix += ',';
-    AppendDecimal(prefix, b2);
-
+// Appends the class text; false when there is none (a repeated shaft copy).
+bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uint8_t b3) {
     switch (type) {
-        case 1: return "  RD " + DecoderEventText(1, b2, b1);  // RD: group from b2, value from b1
-        case 2: return "  KB " + DecoderEventText(2, b1, b2);
-        case 3: return "  TA " + DecoderEventText(3, b1, b2);
-        case 4: return "  T-1" + prefix;
-        case 5: return "  T-2" + prefix;
-        case 6: return FormatPortEvent(b1, b2);
-        case 7: return FormatShaftCopy(b1, b2);
-        case 8: return FormatApproach(b2);
-        case 9: return FormatPanic(b1, b2, b3);
-        default: return prefix;
+        case 1:  // RD: group from b2, value from b1
+            out += "  RD "sv;
+            AppendDecoderEventText(out, 1, b2, b1);
+            return true;
+        case 2:
+            out += "  KB "sv;
+            AppendDecoderEventText(out, 2, b1, b2);
+            return true;
+        case 3:
+            out += "  TA "sv;
+            AppendDecoderEventText(out, 3, b1, b2);
+            return true;
+        case 4:
+            out += "  T-1"sv;
+            AppendPrefix(out, type, b1, b2);
+            return true;
+        case 5:
+            out += "  T-2"sv;
+            AppendPrefix(out, type, b1, b2);
+            return true;
+        case 6: AppendPortEvent(out, b1, b2); return true;
+        case 7: return AppendShaftCopy(out, b1, b2);
+        case 8: AppendApproach(out, b2); return true;
+        case 9: out += FormatPanic(b1, b2, b3); return true;
+        default: AppendPrefix(out, type, b1, b2); return true;
     }
 }
 
 }  // namespace
 
-std::string DecodeCaptureLine(std::string_view input) {
-    std::string line(input);
-    if (line.size() < kFilledLength) line.resize(kFilledLength, ' ');
-    if (line.back() == '\n') line.pop_back();  // after the fill, so short lines keep theirs
+void DecodeCaptureLineInto(std::string_view input, std::string& out) {
+    out.clear();
+    std::string_view line = input;
+    std::string filled;
+    if (line.size() < kFilledLength) {
+        filled.assign(line);
+        filled.resize(kFilledLength, ' ');
+        line = filled;
+    }
+    if (line.back() == '\n') line.remove_suffix(1);  // after the fill, so short lines keep theirs
 
-    auto at = [&line](size_t pos1) { return pos1 <= line.size() ? line[pos1 - 1] : '\0'; };
-    if (at(3) != ',' && at(6) != ',' && at(9) != ',') return Marked("--", line);
-
+    auto at = [line](size_t pos1) { return pos1 <= line.size() ? line[pos1 - 1] : '\0'; };
+    if (at(3) != ',' && at(6) != ',' && at(9) != ',') {
+        out += "--"sv;
+        out += line;
+        return;
+    }
     static constexpr size_t kDigitColumns[] = {1, 2, 4, 5, 7, 8, 10, 11};
     int digits[8];
     for (int i = 0; i < 8; ++i) {
         digits[i] = HexDigitValue(at(kDigitColumns[i]));
-        if (digits[i] < 0) return Marked("??", line);
+        if (digits[i] < 0) {
+            out += "??"sv;
+            out += line;
+            return;
+        }
     }
     const uint8_t type = static_cast<uint8_t>(digits[0] * 16 + digits[1]);
     const uint8_t b1 = static_cast<uint8_t>(digits[2] * 16 + digits[3]);
     const uint8_t b2 = static_cast<uint8_t>(digits[4] * 16 + digits[5]);
     const uint8_t b3 = static_cast<uint8_t>(digits[6] * 16 + digits[7]);
 
-    if (type == kTimeRecordType) return FormatTimeRecord(b1, b2);
-    if (type > 15 || (EventFilter >> type & 1u) == 0) return {};
+    if (type == kTimeRecordType) {
+        AppendTimeRecord(out, b1, b2);
+        return;
+    }
+    if (type > 15 || (EventFilter >> type & 1u) == 0) return;
 
-    std::string classText = ClassText(type, b1, b2, b3);
-    if (classText.empty()) return {};
-    std::string result = " ";
-    AppendRightAligned(result, b3 * 8u, 4);
-    result += ' ';
-    result += classText;
-    return result;
+    out += ' ';
+    AppendRightAligned(out, b3 * 8u, 4);
+    out += ' ';
+    if (!AppendClassText(out, type, b1, b2, b3)) out.clear();
+}
+
+std::string DecodeCaptureLine(std::string_view line) {
+    std::string out;
+    DecodeCaptureLineInto(line, out);
+    return out;
+}
+
+void AppendTimeRecord(std::string& out, uint8_t b1, uint8_t b2) {
+    const unsigned t = b1 + 256u * b2;
+    const unsigned r = t % 1800;
+    out += "--"sv;
+    AppendRightAligned(out, t / 1800, 2);
+    out += ':';
+    AppendRightAligned(out, r / 30, 2);
+    out += ':';
+    AppendRightAligned(out, (r % 30) * 2, 2);
 }
 
 std::string FormatTimeRecord(uint8_t b1, uint8_t b2) {
-    const unsigned t = b1 + 256u * b2;
-    const unsigned r = t % 1800;
-    std::string text = "--";
-    AppendRightAligned(text, t / 1800, 2);
-    text += ':';
-    AppendRightAligned(text, r / 30, 2);
-    text += ':';
-    AppendRightAligned(text, (r % 30) * 2, 2);
+    std::string text;
+    AppendTimeRecord(text, b1, b2);
     return text;
 }
 

@@ -18,9 +18,13 @@ inline constexpr uint8_t kTimeRecordType = 254;
 // text when nothing is to be listed. Never fails: a line without a comma
 // comes back as "--" + line, a bad hex digit as "??" + line.
 std::string DecodeCaptureLine(std::string_view line);
+// The same into out, which it empties first and whose storage it reuses:
+// the form the decode run calls once per line.
+void DecodeCaptureLineInto(std::string_view line, std::string& out);
 
 // "--hh:mm:ss" from a count of 2-second steps (b1 low byte), blank-filled.
 std::string FormatTimeRecord(uint8_t b1, uint8_t b2);
+void AppendTimeRecord(std::string& out, uint8_t b1, uint8_t b2);
 
 // True for a listing line that is a time line: "--" and ":" as fifth character.
 bool IsTimeLine(std::string_view text);

@@ -4,12 +4,12 @@ namespace capdecode {
 
 void AppendDecimal(std::string& out, unsigned value) {
     char digits[10];
-    int n = 0;
+    char* first = digits + sizeof digits;
     do {
-        digits[n++] = static_cast<char>('0' + value % 10);
+        *--first = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (n > 0) out.push_back(digits[--n]);
+    out.append(first, digits + sizeof digits);
 }
 
 void AppendRightAligned(std::string& out, unsigned value, unsigned width) {

@@ -2,43 +2,73 @@
 
 #include "number_text.h"
 
+using namespace std::string_view_literals;  // literal appends need no strlen
+
 namespace capdecode {
 
 std::string LastCopyText;
 
+void AppendBitText(std::string& out, uint8_t value) {
+    char text[10];
+    text[0] = '[';
+    for (int bit = 7; bit >= 0; --bit) text[8 - bit] = (value >> bit & 1) ? '1' : '0';
+    text[9] = ']';
+    out.append(text, sizeof text);
+}
+
 std::string BitText(uint8_t value) {
-    std::string text = "[";
-    for (int bit = 7; bit >= 0; --bit) text.push_back((value >> bit & 1) ? '1' : '0');
-    text.push_back(']');
+    std::string text;
+    AppendBitText(text, value);
     return text;
+}
+
+void AppendPortEvent(std::string& out, uint8_t b1, uint8_t b2) {
+    out += "  PORT["sv;
+    AppendHex2(out, b1);
+    out += "]   "sv;
+    AppendBitText(out, b2);
 }
 
 std::string FormatPortEvent(uint8_t b1, uint8_t b2) {
-    std::string text = "  PORT[";
-    AppendHex2(text, b1);
-    text += "]   ";
-    text += BitText(b2);
+    std::string text;
+    AppendPortEvent(text, b1, b2);
     return text;
+}
+
+bool AppendShaftCopy(std::string& out, uint8_t b1, uint8_t b2) {
+    static constexpr char kLetters[] = "aBbFOU";  // bits 5 down to 0
+    const size_t start = out.size();
+    out.append(12, ' ');
+    out += ">["sv;
+    AppendRightAligned(out, b1, 2);
+    out += "]< "sv;
+    for (int i = 0; i < 6; ++i) out.push_back((b2 >> (5 - i) & 1) ? kLetters[i] : '-');
+    const std::string_view text = std::string_view(out).substr(start);
+    if (text == LastCopyText) {
+        out.resize(start);
+        return false;
+    }
+    LastCopyText.assign(text);
+    return true;
 }
 
 std::string FormatShaftCopy(uint8_t b1, uint8_t b2) {
-    static constexpr char kLetters[] = "aBbFOU";  // bits 5 down to 0
-    std::string text(12, ' ');
-    text += ">[";
-    AppendRightAligned(text, b1, 2);
-    text += "]< ";
-    for (int i = 0; i < 6; ++i) text.push_back((b2 >> (5 - i) & 1) ? kLetters[i] : '-');
-    if (text == LastCopyText) return {};
-    LastCopyText = text;
+    std::string text;
+    AppendShaftCopy(text, b1, b2);
     return text;
 }
 
+void AppendApproach(std::string& out, uint8_t b2) {
+    out += "  EINFAHRT  >["sv;
+    AppendRightAligned(out, b2 & 63u, 2);
+    out += "]< "sv;
+    if (b2 & 0x80) out += "<AB>"sv;
+    if (b2 & 0x40) out += "<AUF>"sv;
+}
+
 std::string FormatApproach(uint8_t b2) {
-    std::string text = "  EINFAHRT  >[";
-    AppendRightAligned(text, b2 & 63u, 2);
-    text += "]< ";
-    if (b2 & 0x80) text += "<AB>";
-    if (b2 & 0x40) text += "<AUF>";
+    std::string text;
+    AppendApproach(text, b2);
     return text;
 }
 

@@ -6,6 +6,29 @@
 #include <cerrno>
 
 namespace capdecode {
+namespace {
+
+// The lower-case form of a name, in a stack buffer when it is short enough.
+class LowerName {
+public:
+    explicit LowerName(std::string_view name) {
+        if (name.size() <= sizeof buffer_) {
+            for (size_t i = 0; i < name.size(); ++i) buffer_[i] = LowerCp1252(name[i]);
+            view_ = std::string_view(buffer_, name.size());
+        } else {
+            long_ = LowerText(name);
+            view_ = long_;
+        }
+    }
+    std::string_view View() const { return view_; }
+
+private:
+    char buffer_[64];
+    std::string long_;
+    std::string_view view_;
+};
+
+}  // namespace
 
 MemIniStore MemIniStore::FromFile(const std::string& fileName) {
     if (fileName.empty()) return {};
@@ -48,16 +71,29 @@ MemIniStore MemIniStore::FromText(std::string_view text) {
 
 std::string MemIniStore::ReadString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue) const {
-    auto s = sections_.find(LowerText(section));
-    if (s == sections_.end()) return std::string(defaultValue);
-    auto k = s->second.values.find(LowerText(key));
-    if (k == s->second.values.end()) return std::string(defaultValue);
-    return k->second;
+    const std::string* value = Find(section, key);
+    return value ? *value : std::string(defaultValue);
+}
+
+const MemIniStore::Section* MemIniStore::FindSection(std::string_view section) const {
+    auto s = sections_.find(LowerName(section).View());
+    return s == sections_.end() ? nullptr : &s->second;
+}
+
+const std::string* MemIniStore::Find(std::string_view section, std::string_view key) const {
+    const Section* s = FindSection(section);
+    if (s == nullptr) return nullptr;
+    auto k = s->values.find(LowerName(key).View());
+    return k == s->values.end() ? nullptr : &k->second;
+}
+
+bool MemIniStore::HasSection(std::string_view section) const {
+    return FindSection(section) != nullptr;
 }
 
 bool MemIniStore::SectionHasEntries(std::string_view section) const {
-    auto s = sections_.find(LowerText(section));
-    return s != sections_.end() && s->second.lineCount > 0;
+    const Section* s = FindSection(section);
+    return s != nullptr && s->lineCount > 0;
 }
 
 }  // namespace capdecode

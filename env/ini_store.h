@@ -4,6 +4,7 @@
 // section line must start with "[" and end with "]", names ignore letter case.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,13 +26,27 @@ public:
                            std::string_view defaultValue) const;
     // True when the first section of that name holds at least one line.
     bool SectionHasEntries(std::string_view section) const;
+    bool HasSection(std::string_view section) const;
+    // The value of key in section, or null when either is missing. The
+    // pointer stays valid as long as the store.
+    const std::string* Find(std::string_view section, std::string_view key) const;
 
 private:
+    // Lookups by string_view: a read builds no key string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    template <typename T>
+    using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+
     struct Section {
         size_t lineCount = 0;
-        std::unordered_map<std::string, std::string> values;  // by lower-case key
+        NameMap<std::string> values;  // by lower-case key
     };
-    std::unordered_map<std::string, Section> sections_;  // by lower-case name
+    const Section* FindSection(std::string_view section) const;
+
+    NameMap<Section> sections_;  // by lower-case name
 };
 
 }  // namespace capdecode
