@@ -9,7 +9,7 @@ void AppendDecimal(std::string& out, unsigned value) {
         *--first = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    out.append(first, digits + sizeof digits);
+    out.append(first, static_cast<size_t>(digits + sizeof digits - first));
 }
 
 void AppendRightAligned(std::string& out, unsigned value, unsigned width) {

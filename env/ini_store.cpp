@@ -35,7 +35,9 @@ MemIniStore MemIniStore::FromFile(const std::string& fileName) {
     try {
         return FromText(ReadWholeFile(fileName));
     } catch (const std::system_error& e) {
-        if (e.code().value() == ENOENT || e.code().value() == ENOTDIR) return {};
+        // A folder counts as no file, as on the controller's platform.
+        const int err = e.code().value();
+        if (err == ENOENT || err == ENOTDIR || err == EISDIR) return {};
         throw;
     }
 }

@@ -15,8 +15,8 @@ class MemIniStore {
 public:
     MemIniStore() = default;  // the empty store
 
-    // Loads fileName whole. A missing file or an empty name gives the empty
-    // store; any other read failure throws FileError.
+    // Loads fileName whole. A missing file, a folder or an empty name gives
+    // the empty store; any other read failure throws FileError.
     static MemIniStore FromFile(const std::string& fileName);
     // Parses INI text; lines end at CR LF, CR or LF, and 0x1A ends the input.
     static MemIniStore FromText(std::string_view text);

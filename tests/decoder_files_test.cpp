@@ -1,3 +1,4 @@
+#include "app/decode_run.h"
 #include "decoder/decoder_file.h"
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace capdecode {
 namespace {
@@ -96,15 +96,15 @@ TEST_F(DecoderFilesTest, InvalidIdentityIgnoresTheDecoderFile) {
 
 TEST_F(DecoderFilesTest, EditBetweenRunsReachesTheNextRun) {
     Start("version-3");
-    EXPECT_EQ(DecodeCaptureLine("02,03,05,01"), "    8   KB X5");
+    WriteBytes(dir_.File("run.cap"), "02,03,05,01\r\n");
+    auto decode = [&] { return testing::ReadCrLfLines(WriteListing(dir_.File("run.cap"), {})).back(); };
+    EXPECT_EQ(decode(), "    8   KB X5");
     // A different size is enough to tell the edit even within one clock tick.
     WriteBytes(decoderFile_, "[test]\nkennung=version-3\n[2:3]\n5=Door open\n");
-    RefreshDecoderFile();
-    EXPECT_EQ(DecodeCaptureLine("02,03,05,01"), "    8   KB Door open");
+    EXPECT_EQ(decode(), "    8   KB Door open");
     // Identity is fixed at start-up: a later change of kennung is not seen.
     WriteBytes(decoderFile_, "[test]\nkennung=other\n[2:3]\n5=Still read\n");
-    RefreshDecoderFile();
-    EXPECT_EQ(DecodeCaptureLine("02,03,05,01"), "    8   KB Still read");
+    EXPECT_EQ(decode(), "    8   KB Still read");
 }
 
 TEST_F(DecoderFilesTest, PanicMessagesFromTheErrorTextStore) {

@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QMimeData>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -49,6 +52,8 @@ private slots:
     void serviceButtons();
     void pictureWindowsHideAndShow();
     void annotationButtons();
+    void droppedCaptureIsDecoded();
+    void germanToolkitTexts();
 
 private:
     template <typename T>
@@ -292,6 +297,26 @@ void GuiTest::annotationButtons() {
     QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString());
     Click("Button1");
     QCOMPARE(form_->Editor()->Lines(), lines);
+}
+
+void GuiTest::droppedCaptureIsDecoded() {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir_->File("data/b.cap")))});
+    QWidget* viewport = form_->Editor()->viewport();
+    const QPoint centre = viewport->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
+    QCOMPARE(form_->windowTitle(), QString("QEl Corvan55 Decode"));  // like "Dekode": caption unchanged
+}
+
+void GuiTest::germanToolkitTexts() {
+    QTranslator german;
+    QVERIFY(german.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCOMPARE(german.translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
 }
 
 QTEST_MAIN(GuiTest)

@@ -65,9 +65,10 @@ TEST(MemIniStore, SectionHasEntriesOnlyWithLines) {
     EXPECT_FALSE(store.SectionHasEntries("absent"));
 }
 
-TEST(MemIniStore, MissingFileOrEmptyNameGivesEmptyStore) {
+TEST(MemIniStore, MissingFileFolderOrEmptyNameGivesEmptyStore) {
     testing::TempDir dir;
     EXPECT_EQ(MemIniStore::FromFile(dir.File("absent.ini")).ReadString("a", "b", "d"), "d");
+    EXPECT_EQ(MemIniStore::FromFile(dir.Path()).ReadString("a", "b", "d"), "d");
     EXPECT_EQ(MemIniStore::FromFile("").ReadString("a", "b", "d"), "d");
 }
 
