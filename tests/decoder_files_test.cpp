@@ -4,6 +4,7 @@
 #include "decoder/line_decoder.h"
 #include "decoder/panic_events.h"
 #include "env/environment.h"
+#include "line_cases.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +34,6 @@ const char* const kErrorTexts =
     "[5]\n<>=A %t B %o %o\n"
     "[6:1]\n1=x\n";
 
-struct LineCase {
-    const char* capture;
-    const char* listing;
-    const char* why;
-};
-
 // Starts the decoder as the program does: settings name both files.
 class DecoderFilesTest : public ::testing::Test {
 protected:
@@ -55,19 +50,13 @@ protected:
         StartDecoder();
     }
 
-    void ExpectEach(const std::vector<LineCase>& cases) {
-        for (const LineCase& c : cases) {
-            EXPECT_EQ(DecodeCaptureLine(c.capture), c.listing) << c.capture << ": " << c.why;
-        }
-    }
-
     TempDir dir_;
     std::string decoderFile_;
 };
 
 TEST_F(DecoderFilesTest, DecoderFileTextsAndTemplates) {
     Start("version-3");
-    ExpectEach({
+    testing::ExpectEachLine({
         {"02,03,05,01", "    8   KB X5", "the value's own key"},
         {"02,03,06,01", "    8   KB 2:3,6", "section found, neither key nor template"},
         {"01,03,80,00", "    0   RD Text [03]", "RD: section from b2, value from b1"},
@@ -87,7 +76,7 @@ TEST_F(DecoderFilesTest, InvalidIdentityIgnoresTheDecoderFile) {
         testing::ResetProgramState();
         Start(kennung);
         EXPECT_FALSE(DecoderIniValid) << "kennung '" << kennung << "'";
-        ExpectEach({
+        testing::ExpectEachLine({
             {"02,03,05,01", "    8   KB 2:3,5", "plain numbers"},
             {"01,03,80,00", "    0   RD 1:128,3", "plain numbers"},
         });
@@ -109,7 +98,7 @@ TEST_F(DecoderFilesTest, EditBetweenRunsReachesTheNextRun) {
 
 TEST_F(DecoderFilesTest, PanicMessagesFromTheErrorTextStore) {
     Start("version-3");
-    ExpectEach({
+    testing::ExpectEachLine({
         {"09,03,11,05", "   40   IP  PANIC  [ 17:  5]     Msg 3/17: code 11, raw 3, rec F7, %1d",
          "only the first %1 is replaced"},
         {"09,03,11,06", "   48   IP  PANIC  [ 17:  6]            [3:17:6]", "section 3 is not consulted"},
@@ -127,7 +116,7 @@ TEST_F(DecoderFilesTest, BothFilesAbsentGivePlainNumbers) {
     InitEnvironment({"prog", "/i=" + dir_.File("settings.INI")});
     StartDecoder();
     EXPECT_FALSE(DecoderIniValid);
-    ExpectEach({
+    testing::ExpectEachLine({
         {"02,03,05,01", "    8   KB 2:3,5", "plain numbers"},
         {"09,03,11,05", "   40   IP  PANIC  [ 17:  5]            [3:17:5]", "raw numbers"},
     });

@@ -1,5 +1,6 @@
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
+#include "line_cases.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -7,27 +8,13 @@
 namespace capdecode {
 namespace {
 
-struct LineCase {
-    const char* capture;
-    const char* listing;
-    const char* why;
-};
-
 class LineDecoderTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::ResetProgramState(); }
-
-    // Each case decodes with an empty LastCopyText unless told otherwise.
-    void ExpectEach(const std::vector<LineCase>& cases) {
-        for (const LineCase& c : cases) {
-            LastCopyText.clear();
-            EXPECT_EQ(DecodeCaptureLine(c.capture), c.listing) << c.capture << ": " << c.why;
-        }
-    }
 };
 
 TEST_F(LineDecoderTest, DecodesEveryEventTypeWithoutDecoderFiles) {
-    ExpectEach({
+    testing::ExpectEachLine({
         {"FE,10,0E,00", "-- 2: 0: 0", "t = 3600"},
         {"FE,A3,01,00", "-- 0:13:58", "t = 419"},
         {"FE,FF,FF,00", "--36:24:30", "largest time"},
@@ -57,7 +44,7 @@ TEST_F(LineDecoderTest, DecodesEveryEventTypeWithoutDecoderFiles) {
 
 TEST_F(LineDecoderTest, BareprefixWhenAllTypesAreOn) {
     EventFilter = 0xFFFF;
-    ExpectEach({
+    testing::ExpectEachLine({
         {"00,01,02,03", "   24 0:1,2", "type 0"},
         {"0A,01,02,03", "   24 10:1,2", "type 10"},
     });
@@ -70,7 +57,7 @@ TEST_F(LineDecoderTest, FilterStopsEventsButNeverTimeRecords) {
 }
 
 TEST_F(LineDecoderTest, PortAndApproachEvents) {
-    ExpectEach({
+    testing::ExpectEachLine({
         {"06,A1,FF,00", "    0   PORT[A1]   [11111111]", "all bits"},
         {"06,05,00,01", "    8   PORT[05]   [00000000]", "port number with a leading zero"},
         {"07,7B,00,00", "    0             >[123]< ------", "three-digit copy number"},
