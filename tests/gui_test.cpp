@@ -129,6 +129,14 @@ void GuiTest::startState() {
     QCOMPARE(Find<QSpinBox>("SpinEdit1")->value(), 25);
     QVERIFY(errors_.isEmpty());
     QCOMPARE(QString::fromStdString(form_->Settings.DriveLegend), QString("Legende"));
+
+    QString proposed = "unset";
+    form_->chooseSaveFile = [&](const QString&, const QString& name) {
+        proposed = name;
+        return QString();  // cancelled
+    };
+    Click("BitBtn3");
+    QCOMPARE(proposed, QString());  // nothing shown yet: an empty name
 }
 
 void GuiTest::filterPanel() {
@@ -228,6 +236,13 @@ void GuiTest::serviceButtons() {
     QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("capdecode.INI")));
     Click("BitBtn7");  // the error-text store names no decoder file: the one in use is shown
     QCOMPARE(form_->Editor()->toPlainText(), QString("[test]\nkennung=version-3"));
+
+    Click("Button4");  // PORT HELP opens our help page at its contents
+    QWidget* help = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == "HelpWindow") help = window;
+    }
+    QVERIFY(help != nullptr && help->isVisible());
     QVERIFY(errors_.isEmpty());
 }
 
