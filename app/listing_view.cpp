@@ -76,6 +76,9 @@ std::vector<std::string> ListingView::Lines() const {
 }
 
 void ListingView::SetLines(const std::vector<std::string>& lines) {
+    // Few changed lines are cheaper to edit in place, which also keeps the
+    // change one undo step; many are cheaper to lay out anew.
+    if (static_cast<int>(lines.size()) == LineCount() && ReplaceChangedLines(lines)) return;
     size_t total = 0;
     for (const std::string& line : lines) total += line.size() + 1;
     std::string bytes;
@@ -85,6 +88,31 @@ void ListingView::SetLines(const std::vector<std::string>& lines) {
         bytes += lines[i];
     }
     SetTextKeepingPosition(FromCp1252(bytes));
+}
+
+bool ListingView::ReplaceChangedLines(const std::vector<std::string>& lines) {
+    std::vector<int> changed;
+    QTextBlock block = document()->firstBlock();
+    for (size_t idx = 0; idx < lines.size() && block.isValid(); ++idx, block = block.next()) {
+        if (ToCp1252(block.text()) != lines[idx]) changed.push_back(static_cast<int>(idx));
+    }
+    if (changed.size() > lines.size() / 4) return false;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    block = document()->firstBlock();
+    int blockIdx = 0;
+    for (int idx : changed) {
+        while (blockIdx < idx) {
+            block = block.next();
+            ++blockIdx;
+        }
+        cursor.setPosition(block.position());
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        cursor.insertText(FromCp1252(lines[static_cast<size_t>(idx)]));
+        block = cursor.block();
+    }
+    cursor.endEditBlock();
+    return true;
 }
 
 void ListingView::SetTextKeepingPosition(const QString& text) {

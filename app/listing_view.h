@@ -37,6 +37,9 @@ public:
     std::string SelectedText() const;
 
 private:
+    // Edits only the lines that differ; false (and nothing done) when so many
+    // differ that setting the whole text is cheaper.
+    bool ReplaceChangedLines(const std::vector<std::string>& lines);
     // Sets the text keeping the scroll position where it was.
     void SetTextKeepingPosition(const QString& text);
 

@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace capdecode {
 namespace {
@@ -49,6 +54,50 @@ TEST_F(FaultTest, OddCapturesDecodeWithoutHarm) {
         EXPECT_TRUE(lines[9] == c.firstBodyLine) << c.name;
         EXPECT_TRUE(ReadBytes(dir_.File("odd.cap")) == c.capture) << c.name << ": capture unchanged";
     }
+}
+
+// Runs check without root's right to ignore file modes: in a child process as
+// user nobody when the tests run as root. Returns check's result.
+bool WithoutRoot(const std::function<bool()>& check) {
+    if (::geteuid() != 0) return check();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(dropped && check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(FaultTest, PermissionsAreReportedAndNothingIsLost) {
+    ::chmod(dir_.Path().c_str(), 0777);
+    const std::string capture = "06,B2,12,05\r\n";
+    auto failsWith = [](const std::string& captureFile, int expected) {
+        try {
+            WriteListing(captureFile, {});
+        } catch (const std::system_error& e) {
+            return e.code().value() == expected;
+        }
+        return false;
+    };
+
+    // An unreadable capture: no listing appears.
+    WriteBytes(dir_.File("locked.cap"), capture);
+    ::chmod(dir_.File("locked.cap").c_str(), 0);
+    EXPECT_TRUE(WithoutRoot([&] { return failsWith(dir_.File("locked.cap"), EACCES); }));
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("locked.TXT")));
+
+    // A folder that may not be written: capture and old listing stay.
+    std::filesystem::create_directory(dir_.File("readonly"));
+    WriteBytes(dir_.File("readonly/run.cap"), capture);
+    WriteBytes(dir_.File("readonly/run.TXT"), "old listing");
+    ::chmod(dir_.File("readonly/run.TXT").c_str(), 0444);
+    ::chmod(dir_.File("readonly").c_str(), 0555);
+    EXPECT_TRUE(WithoutRoot([&] { return failsWith(dir_.File("readonly/run.cap"), EACCES); }));
+    EXPECT_EQ(ReadBytes(dir_.File("readonly/run.cap")), capture);
+    EXPECT_EQ(ReadBytes(dir_.File("readonly/run.TXT")), "old listing");
+    ::chmod(dir_.File("readonly").c_str(), 0755);
 }
 
 TEST_F(FaultTest, CaptureRemovedDuringTheRunStillDecodesInFull) {
