@@ -257,10 +257,7 @@ QWidget* TForm1::BuildSidePanel() {
     fileList_->setFixedSize(118, 162);
     fileList_->setUniformItemSizes(true);
     connect(fileList_, &QListWidget::itemClicked, this, &TForm1::FileListBox1Click);
-    connect(fileList_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        // A mouse click arrives as itemClicked; this is the keyboard's selection.
-        if (item && QApplication::mouseButtons() == Qt::NoButton) FileListBox1Click(item);
-    });
+    fileList_->installEventFilter(this);  // selecting with the keyboard decodes too
     column->addWidget(fileList_);
 
     auto* textTools = new QFrame(panel);
@@ -465,6 +462,15 @@ void TForm1::CheckBoxClick(QCheckBox* box) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // A key that moves the selection decodes the newly selected file; focus
+    // alone, which may set a current entry, does not.
+    if (watched == fileList_ && event->type() == QEvent::KeyPress) {
+        QListWidgetItem* before = fileList_->currentItem();
+        static_cast<QObject*>(fileList_)->event(event);
+        QListWidgetItem* after = fileList_->currentItem();
+        if (after != nullptr && after != before) FileListBox1Click(after);
+        return true;
+    }
     // A capture file dropped onto the listing decodes like a "Dekode" choice.
     const bool dragEvent = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
                            event->type() == QEvent::Drop;

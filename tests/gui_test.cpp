@@ -46,6 +46,7 @@ private slots:
     void startState();
     void filterPanel();
     void decodeFromTheFileList();
+    void keyboardSelectionDecodes();
     void failedRunReportsAndKeepsTheView();
     void clearAndSave();
     void windows1252RoundTrip();
@@ -165,6 +166,15 @@ void GuiTest::decodeFromTheFileList() {
     QCOMPARE(lines.size(), size_t{11});
     QCOMPARE(QString::fromStdString(lines[9]), QString("   40   PORT[B2]   [00010010]"));
     QVERIFY(errors_.isEmpty());
+}
+
+void GuiTest::keyboardSelectionDecodes() {
+    auto* list = Find<QListWidget>("FileListBox1");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(form_->windowTitle(), QString::fromStdString(dir_->File("data/b.cap")));
+    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
 }
 
 void GuiTest::failedRunReportsAndKeepsTheView() {
