@@ -1,5 +1,7 @@
 #include "number_text.h"
 
+#include <cstddef>
+
 namespace capdecode {
 
 void AppendDecimal(std::string& out, unsigned value) {
@@ -13,10 +15,16 @@ void AppendDecimal(std::string& out, unsigned value) {
 }
 
 void AppendRightAligned(std::string& out, unsigned value, unsigned width) {
-    unsigned digits = 1;
-    for (unsigned v = value; v >= 10; v /= 10) ++digits;
-    if (digits < width) out.append(width - digits, ' ');
-    AppendDecimal(out, value);
+    // Digits from the right into blanks, then one append.
+    char field[16];
+    char* const end = field + sizeof field;
+    char* first = end;
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (end - first < static_cast<std::ptrdiff_t>(width) && first > field) *--first = ' ';
+    out.append(first, static_cast<size_t>(end - first));
 }
 
 void AppendHex2(std::string& out, unsigned char value) {

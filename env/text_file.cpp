@@ -122,6 +122,11 @@ TextFileWriter& TextFileWriter::operator=(TextFileWriter&& other) noexcept {
 }
 
 void TextFileWriter::WriteLine(std::string_view text) {
+    if (fd_ >= 0 && buffer_.size() + text.size() + 2 <= kWriteBufferSize) {
+        buffer_.append(text);  // the common case: the line fits the buffer
+        buffer_.append("\r\n", 2);
+        return;
+    }
     Write(text);
     Write("\r\n");
 }
