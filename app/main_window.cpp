@@ -217,10 +217,10 @@ QWidget* TForm1::BuildSidePanel() {
         {"CheckBox6", "PORTS", 6},     {"CheckBox7", "KOPIERUNG", 7}, {"CheckBox8", "EINFAHRT", 8},
         {"CheckBox9", "PANIC", 9},
     };
-    for (const auto& spec : boxes) {
-        auto* box = new QCheckBox(spec.caption, filter);
-        box->setObjectName(spec.name);
-        box->setProperty("tag", spec.tag);
+    for (const auto& filterType : boxes) {
+        auto* box = new QCheckBox(filterType.caption, filter);
+        box->setObjectName(filterType.name);
+        box->setProperty("tag", filterType.tag);
         connect(box, &QCheckBox::toggled, this, [this, box] { CheckBoxClick(box); });
         filterBoxes_.append(box);
         filterColumn->addWidget(box);
