@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMimeData>
@@ -44,6 +45,7 @@ private slots:
     void cleanup();
 
     void startState();
+    void missingDataFolderIsReportedAndListsTheWorkingFolder();
     void filterPanel();
     void decodeFromTheFileList();
     void keyboardSelectionDecodes();
@@ -138,6 +140,18 @@ void GuiTest::startState() {
     };
     Click("BitBtn3");
     QCOMPARE(proposed, QString());  // nothing shown yet: an empty name
+}
+
+void GuiTest::missingDataFolderIsReportedAndListsTheWorkingFolder() {
+    form_.reset();
+    CloseEnvironment();
+    WriteBytes(dir_->File("capdecode.INI"), "[files]\nDataDir=" + dir_->File("no-such-folder") + "\n");
+    InitEnvironment({"capdecode", "/i=" + dir_->File("capdecode.INI")});
+    form_ = std::make_unique<TForm1>();
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY(errors_.front().contains("no-such-folder"));
+    QCOMPARE(form_->FileListFolder(), QDir::currentPath());
+    QCOMPARE(EventFilter, uint16_t{1022});  // the steps before it ran
 }
 
 void GuiTest::filterPanel() {
