@@ -37,9 +37,11 @@ void UseDecoderFile(int sections) {
 void BM_DecodeCaptureLine(benchmark::State& state, const char* line) {
     UseDecoderFile(100);
     EventFilter = kDefaultEventFilter;
+    std::string out;  // reused, as the decode run does
     for (auto _ : state) {
         LastCopyText.clear();
-        benchmark::DoNotOptimize(DecodeCaptureLine(line));
+        DecodeCaptureLineInto(line, out);
+        benchmark::DoNotOptimize(out.data());
     }
 }
 BENCHMARK_CAPTURE(BM_DecodeCaptureLine, time_record, "FE,10,0E,00");
