@@ -3,7 +3,6 @@
 #include "../env/text_file.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,23 +68,25 @@ bool CaptureLineReader::ReadLine(std::string& line) {
                 continue;
             }
         }
+        // One pass for both stops; capture lines are short, so a plain loop
+        // beats two library scans.
         const char* from = buffer_.data() + pos_;
-        const size_t available = end_ - pos_;
-        const char* cr = static_cast<const char*>(std::memchr(from, '\r', available));
-        const size_t span = cr ? static_cast<size_t>(cr - from) : available;
-        if (const void* eof = std::memchr(from, kEndOfInput, span)) {
-            line.append(from, static_cast<const char*>(eof) - from);
+        const char* const last = buffer_.data() + end_;
+        const char* stop = from;
+        while (stop != last && *stop != '\r' && *stop != kEndOfInput) ++stop;
+        line.append(from, static_cast<size_t>(stop - from));
+        started = true;
+        if (stop == last) {
+            pos_ = end_;
+            continue;
+        }
+        if (*stop == kEndOfInput) {
             ended_ = true;
             return true;
         }
-        line.append(from, span);
-        started = true;
-        if (cr) {
-            pos_ += span + 1;
-            skipLineFeed_ = true;
-            return true;
-        }
-        pos_ = end_;
+        pos_ = static_cast<size_t>(stop + 1 - buffer_.data());
+        skipLineFeed_ = true;
+        return true;
     }
 }
 

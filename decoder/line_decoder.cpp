@@ -5,6 +5,8 @@
 #include "panic_events.h"
 #include "port_events.h"
 
+#include <array>
+
 using namespace std::string_view_literals;  // literal appends need no strlen
 
 namespace capdecode {
@@ -15,10 +17,18 @@ namespace {
 
 constexpr size_t kFilledLength = 11;
 
+// Value of each byte as a hex digit, -1 for all others (lower case too). A
+// table, because digits of random data make the comparisons mispredict.
+constexpr std::array<int8_t, 256> kHexDigitValue = [] {
+    std::array<int8_t, 256> table{};
+    table.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) table[c] = static_cast<int8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c) table[c] = static_cast<int8_t>(c - 'A' + 10);
+    return table;
+}();
+
 int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;  // lower case is not accepted either
+    return kHexDigitValue[static_cast<unsigned char>(c)];
 }
 
 // "type:b1,b2", the bare prefix of an event.
@@ -82,13 +92,15 @@ void DecodeCaptureLineInto(std::string_view input, std::string& out) {
     }
     static constexpr size_t kDigitColumns[] = {1, 2, 4, 5, 7, 8, 10, 11};
     int digits[8];
+    int anyBad = 0;
     for (int i = 0; i < 8; ++i) {
         digits[i] = HexDigitValue(at(kDigitColumns[i]));
-        if (digits[i] < 0) {
-            out += "??"sv;
-            out += line;
-            return;
-        }
+        anyBad |= digits[i];  // negative when any column fails
+    }
+    if (anyBad < 0) {
+        out += "??"sv;
+        out += line;
+        return;
     }
     const uint8_t type = static_cast<uint8_t>(digits[0] * 16 + digits[1]);
     const uint8_t b1 = static_cast<uint8_t>(digits[2] * 16 + digits[3]);
