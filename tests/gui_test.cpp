@@ -51,6 +51,7 @@ private slots:
     void keyboardSelectionDecodes();
     void failedRunReportsAndKeepsTheView();
     void clearAndSave();
+    void viewLinesInterface();
     void windows1252RoundTrip();
     void serviceButtons();
     void pictureWindowsHideAndShow();
@@ -232,6 +233,20 @@ void GuiTest::clearAndSave() {
     form_->chooseSaveFile = [](const QString&, const QString&) { return QString(); };
     Click("BitBtn3");
     QCOMPARE(errors_.size(), 1);
+}
+
+void GuiTest::viewLinesInterface() {
+    ListingView* view = form_->Editor();
+    view->clear();
+    QCOMPARE(view->LineCount(), 0);
+    view->InsertLine(0, "second \xFC");
+    view->InsertLine(0, "first");
+    view->InsertLine(5, "third");  // past the end: appended
+    QCOMPARE(view->LineCount(), 3);
+    QCOMPARE(QString::fromStdString(view->Line(1)), QString::fromStdString("second \xFC"));
+    view->ReplaceLine(2, "drei");
+    QCOMPARE(view->Lines(), (std::vector<std::string>{"first", "second \xFC", "drei"}));
+    QCOMPARE(view->toPlainText(), QString("first\nsecond \u00FC\ndrei"));
 }
 
 void GuiTest::windows1252RoundTrip() {
