@@ -66,7 +66,7 @@ bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uin
         case 6: AppendPortEvent(out, b1, b2); return true;
         case 7: return AppendShaftCopy(out, b1, b2);
         case 8: AppendApproach(out, b2); return true;
-        case 9: out += FormatPanic(b1, b2, b3); return true;
+        case 9: AppendPanic(out, b1, b2, b3); return true;
         default: AppendPrefix(out, type, b1, b2); return true;
     }
 }

@@ -47,7 +47,11 @@ std::string LookupPanicText(uint8_t b1, uint8_t b2, uint8_t b3) {
 }
 
 std::string ExpandPanicText(std::string message, const std::string& section, const PanicRecord& record) {
-    ReplaceFirst(message, "%t", ReadIniString(section, "%t", "%t"));
+    if (message.find('%') == std::string::npos) return message;
+    // The section's "%t" text is read only for a message that asks for it.
+    if (size_t at = message.find("%t"); at != std::string::npos) {
+        message.replace(at, 2, ReadIniString(section, "%t", "%t"));
+    }
     ReplaceFirst(message, "%m", DecimalText(record.P[1]));
     ReplaceFirst(message, "%n", DecimalText(record.P[2]));
     ReplaceFirst(message, "%o", DecimalText(record.P[3]));
@@ -67,23 +71,35 @@ std::string ExpandPanicText(std::string message, const std::string& section, con
     return message;
 }
 
-std::string FormatPanic(uint8_t b1, uint8_t b2, uint8_t b3) {
-    std::string text = LookupPanicText(b1, b2, b3);
-    if (text.empty()) {
-        text = "       [" + DecimalText(b1) + ":" + DecimalText(b2) + ":" + DecimalText(b3) + "]";
-    }
-    std::string result;
+void AppendPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
     if (b1 < kFirstRecordModule) {
-        result = kModuleLabels[b1];
-        result += " PANIC  [";
-        AppendRightAligned(result, b2, 3);
-        result += ':';
-        AppendRightAligned(result, b3, 3);
-        result += "]     ";
+        out += kModuleLabels[b1];
+        out += " PANIC  [";
+        AppendRightAligned(out, b2, 3);
+        out += ':';
+        AppendRightAligned(out, b3, 3);
+        out += "]     ";
     } else {
-        result = "  REC ";
+        out += "  REC ";
     }
-    return result + text;
+    const std::string message = LookupPanicText(b1, b2, b3);
+    if (!message.empty()) {
+        out += message;
+        return;
+    }
+    out += "       [";
+    AppendDecimal(out, b1);
+    out += ':';
+    AppendDecimal(out, b2);
+    out += ':';
+    AppendDecimal(out, b3);
+    out += ']';
+}
+
+std::string FormatPanic(uint8_t b1, uint8_t b2, uint8_t b3) {
+    std::string text;
+    AppendPanic(text, b1, b2, b3);
+    return text;
 }
 
 }  // namespace capdecode
