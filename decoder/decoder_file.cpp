@@ -15,16 +15,12 @@ namespace {
 // Two bytes 0xE4 ("ää" in the file's code page) mark a value as missing.
 constexpr std::string_view kMissingValue = "\xE4\xE4";
 
-// The character at 1-based position pos1, or '\0' past the end.
-char CharAt(const std::string& text, size_t pos1) {
-    return pos1 >= 1 && pos1 <= text.size() ? text[pos1 - 1] : '\0';
-}
-
-// 1-based position of the first "[" + letter, or 0.
-size_t FieldPosition(const std::string& templ, char letter) {
-    const char marker[] = {'[', letter, '\0'};
-    size_t idx = templ.find(marker);
-    return idx == std::string::npos ? 0 : idx + 1;
+std::string FillField(const std::string& templ, char letter, uint8_t value) {
+    const TemplateField field = FindTemplateField(templ, letter);
+    if (field.letter == 0) return templ;
+    std::string filled;
+    AppendFilledTemplate(filled, templ, field, value);
+    return filled;
 }
 
 std::string SectionName(int classNumber, uint8_t group) {
@@ -70,6 +66,7 @@ void DecoderFile::IndexEventSections() {
                 texts->values[value] = notMissing(store_.Find(section, DecimalText(value)));
             }
             texts->templ = notMissing(store_.Find(section, "<>"));
+            if (texts->templ) texts->field = FindTemplateField(*texts->templ);
             slot = std::move(texts);
         }
     }
@@ -109,17 +106,12 @@ void AppendDecoderEventText(std::string& out, int classNumber, uint8_t group, ui
         AppendDecimal(out, value);
         return;
     }
-    const std::string& templ = *texts->templ;
-    if (FieldPosition(templ, 'd') != 0) {
-        out += FillDecimalField(templ, value);
-    } else if (FieldPosition(templ, 'h') != 0) {
-        out += FillHexField(templ, value);
-    } else if (FieldPosition(templ, 'b') != 0) {
-        out += FillBitField(templ, value);
-    } else {
-        out += templ;
+    if (texts->field.letter == 0) {
+        out += *texts->templ;
         out += "??";
+        return;
     }
+    AppendFilledTemplate(out, *texts->templ, texts->field, value);
 }
 
 std::string DecoderEventText(int classNumber, uint8_t group, uint8_t value) {
@@ -128,42 +120,57 @@ std::string DecoderEventText(int classNumber, uint8_t group, uint8_t value) {
     return text;
 }
 
-std::string FillDecimalField(std::string templ, uint8_t value) {
-    const size_t p = FieldPosition(templ, 'd');
-    if (p == 0) return templ;
-    size_t n = 1;
-    if (CharAt(templ, p + 2) == 'd') n = 2;
-    if (CharAt(templ, p + 3) == 'd') n = 3;
+TemplateField FindTemplateField(std::string_view templ, char letter) {
+    const char marker[] = {'[', letter};
+    const size_t bracket = templ.find(std::string_view(marker, 2));
+    if (bracket == std::string_view::npos) return {};
+    TemplateField field{letter, bracket + 1, 9};  // bits: eight places and the "]"
+    if (letter == 'b') return field;
+    // A third letter makes three places whatever stands between.
+    auto letterAt = [&](size_t i) { return i < templ.size() && templ[i] == letter; };
+    field.places = letterAt(field.at + 2) ? 3 : letterAt(field.at + 1) ? 2 : 1;
+    return field;
+}
 
-    std::string digits = DecimalText(value);
-    if (n == 3 && value < 100) digits.insert(0, "0");
-    if (n >= 2 && value < 10) digits.insert(0, "0");
-    templ.replace(p, n, digits, 0, n);  // index p is position p + 1
-    return templ;
+TemplateField FindTemplateField(std::string_view templ) {
+    for (char letter : {'d', 'h', 'b'}) {
+        if (TemplateField field = FindTemplateField(templ, letter); field.letter != 0) return field;
+    }
+    return {};
+}
+
+void AppendFilledTemplate(std::string& out, std::string_view templ, const TemplateField& field, uint8_t value) {
+    if (field.letter == 'b') {
+        out.append(templ.substr(0, field.at - 1));
+        AppendBitText(out, value);  // "[", the eight bits and "]"
+    } else {
+        out.append(templ.substr(0, field.at));
+        const size_t start = out.size();
+        if (field.letter == 'd') {
+            if (field.places == 3 && value < 100) out += '0';
+            if (field.places >= 2 && value < 10) out += '0';
+            AppendDecimal(out, value);
+        } else {
+            // A three-place field takes a leading zero, as a three-place decimal one does.
+            if (field.places == 3) out += '0';
+            AppendHex2(out, value);
+        }
+        out.resize(start + field.places);  // surplus digits are cut
+    }
+    // A bit field too near the end lengthens the text: the bits are never cut.
+    if (field.at + field.places < templ.size()) out.append(templ.substr(field.at + field.places));
+}
+
+std::string FillDecimalField(std::string templ, uint8_t value) {
+    return FillField(templ, 'd', value);
 }
 
 std::string FillHexField(std::string templ, uint8_t value) {
-    const size_t p = FieldPosition(templ, 'h');
-    if (p == 0) return templ;
-    // A three-place field takes a leading zero, as a three-place decimal one does.
-    size_t n = 1;
-    if (CharAt(templ, p + 2) == 'h') n = 2;
-    if (CharAt(templ, p + 3) == 'h') n = 3;
-
-    std::string digits = n == 3 ? "0" : "";
-    AppendHex2(digits, value);
-    templ.replace(p, n, digits, 0, n);
-    return templ;
+    return FillField(templ, 'h', value);
 }
 
 std::string FillBitField(std::string templ, uint8_t value) {
-    const size_t p = FieldPosition(templ, 'b');
-    if (p == 0) return templ;
-    // A field too near the end lengthens the text: the bits are never cut.
-    if (templ.size() < p + 9) templ.resize(p + 9, ' ');
-    std::string bits = BitText(value);  // "[" + 8 bits + "]"
-    templ.replace(p, 9, bits, 1, 9);
-    return templ;
+    return FillField(templ, 'b', value);
 }
 
 }  // namespace capdecode

@@ -11,6 +11,22 @@
 
 namespace capdecode {
 
+// The field of a "<>" template, found once per load: its letter ('d', 'h' or
+// 'b'; 0 for none), the index of its first place after the "[" and how many
+// places the filled text covers.
+struct TemplateField {
+    char letter = 0;
+    size_t at = 0;
+    size_t places = 0;
+};
+
+// The first field of templ with that letter.
+TemplateField FindTemplateField(std::string_view templ, char letter);
+// The field a decode fills: the first decimal field, else hex, else bits.
+TemplateField FindTemplateField(std::string_view templ);
+// templ with field filled by value; field must be one found in templ.
+void AppendFilledTemplate(std::string& out, std::string_view templ, const TemplateField& field, uint8_t value);
+
 // The decoder file. Edits to it must reach the next decode run, but parsing it
 // at every lookup would make a lookup cost grow with the file, so it keeps a
 // parsed copy that Refresh() reloads when the file's size or time changed.
@@ -21,6 +37,7 @@ public:
     struct EventTexts {
         std::array<const std::string*, 256> values{};
         const std::string* templ = nullptr;  // key "<>"
+        TemplateField field;                 // of templ
     };
 
     DecoderFile() = default;
