@@ -63,7 +63,10 @@ void DecoderFile::IndexEventSections() {
             if (!store_.HasSection(section)) continue;
             auto texts = std::make_unique<EventTexts>();
             for (unsigned value = 0; value < 256; ++value) {
-                texts->values[value] = notMissing(store_.Find(section, DecimalText(value)));
+                if (const std::string* text = notMissing(store_.Find(section, DecimalText(value)))) {
+                    texts->valueTexts.push_back(*text);
+                    texts->valueIndex[value] = static_cast<uint16_t>(texts->valueTexts.size());
+                }
             }
             texts->templ = notMissing(store_.Find(section, "<>"));
             if (texts->templ) texts->field = FindTemplateField(*texts->templ);
@@ -94,8 +97,8 @@ std::string LookupDecoderText(int classNumber, uint8_t group, std::string_view k
 
 void AppendDecoderEventText(std::string& out, int classNumber, uint8_t group, uint8_t value) {
     const DecoderFile::EventTexts* texts = DecoderIniValid ? DecoderIni.Texts(classNumber, group) : nullptr;
-    if (texts && texts->values[value]) {
-        out += *texts->values[value];
+    if (const std::string* text = texts ? texts->Value(value) : nullptr) {
+        out += *text;
         return;
     }
     if (!texts || !texts->templ) {

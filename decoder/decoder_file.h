@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace capdecode {
 
@@ -35,9 +36,15 @@ public:
     // The entries of one section "class:group" that an event can use, each
     // null when missing (absent, or the missing marker).
     struct EventTexts {
-        std::array<const std::string*, 256> values{};
-        const std::string* templ = nullptr;  // key "<>"
-        TemplateField field;                 // of templ
+        const std::string* Value(uint8_t value) const {
+            return valueIndex[value] == 0 ? nullptr : &valueTexts[valueIndex[value] - 1];
+        }
+        // Copies side by side and small indexes: captures hit sections at
+        // random, and a lookup that stays in the cache costs a fraction.
+        std::vector<std::string> valueTexts;
+        std::array<uint16_t, 256> valueIndex{};  // 1 + index into valueTexts, 0 for none
+        const std::string* templ = nullptr;      // key "<>"
+        TemplateField field;                     // of templ
     };
 
     DecoderFile() = default;

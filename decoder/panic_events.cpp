@@ -3,10 +3,12 @@
 #include "../env/environment.h"
 #include "number_text.h"
 
+using namespace std::string_view_literals;  // literal appends need no strlen
+
 namespace capdecode {
 namespace {
 
-constexpr const char* kModuleLabels[] = {"  MN ", "  ED ", "  RD ", "  IP ", "  KB ", "  TA ", "  BG "};
+constexpr std::string_view kModuleLabels[] = {"  MN ", "  ED ", "  RD ", "  IP ", "  KB ", "  TA ", "  BG "};
 constexpr unsigned kFirstRecordModule = 7;
 
 // A value of "?" counts as missing, like an absent key.
@@ -56,8 +58,8 @@ std::string ExpandPanicText(std::string message, const std::string& section, con
     ReplaceFirst(message, "%n", DecimalText(record.P[2]));
     ReplaceFirst(message, "%o", DecimalText(record.P[3]));
     for (int k = 1; k <= 8; ++k) {
-        const char placeholder[] = {'%', static_cast<char>('0' + k), '\0'};
-        size_t at = message.find(placeholder);
+        const char placeholder[] = {'%', static_cast<char>('0' + k)};
+        size_t at = message.find(std::string_view(placeholder, 2));
         if (at == std::string::npos) continue;
         const uint8_t value = record.P[static_cast<size_t>(k - 1)];
         if (at + 2 < message.size() && message[at + 2] == 'd') {
@@ -74,20 +76,20 @@ std::string ExpandPanicText(std::string message, const std::string& section, con
 void AppendPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
     if (b1 < kFirstRecordModule) {
         out += kModuleLabels[b1];
-        out += " PANIC  [";
+        out += " PANIC  ["sv;
         AppendRightAligned(out, b2, 3);
         out += ':';
         AppendRightAligned(out, b3, 3);
-        out += "]     ";
+        out += "]     "sv;
     } else {
-        out += "  REC ";
+        out += "  REC "sv;
     }
     const std::string message = LookupPanicText(b1, b2, b3);
     if (!message.empty()) {
         out += message;
         return;
     }
-    out += "       [";
+    out += "       ["sv;
     AppendDecimal(out, b1);
     out += ':';
     AppendDecimal(out, b2);
