@@ -1,0 +1,29 @@
+// Copies a listing line by line through the decode run's own reader and
+// writer, decoding nothing: the cost of the line I/O alone, for comparison.
+//   copy_lines SOURCE TARGET
+
+#include "app/capture_reader.h"
+#include "env/text_file.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: copy_lines SOURCE TARGET\n");
+        return 2;
+    }
+    try {
+        capdecode::CaptureLineReader source(argv[1]);
+        capdecode::TextFileWriter target(argv[2], capdecode::TextFileWriter::Mode::Replace);
+        std::string line;
+        while (source.ReadLine(line)) target.WriteLine(line);
+        target.Close();
+        source.Close();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "copy_lines: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
