@@ -75,10 +75,26 @@ std::vector<std::string> ListingView::Lines() const {
     return lines;
 }
 
-void ListingView::SetLines(const std::vector<std::string>& lines) {
+void ListingView::EditLines(const std::function<bool(std::vector<std::string>&)>& tool) {
+    std::vector<std::string> lines = Lines();
+    const std::vector<std::string> before = lines;  // comparing bytes is cheaper than reading blocks back
+    if (!tool(lines)) return;
     // Few changed lines are cheaper to edit in place, which also keeps the
     // change one undo step; many are cheaper to lay out anew.
-    if (static_cast<int>(lines.size()) == LineCount() && ReplaceChangedLines(lines)) return;
+    if (lines.size() == before.size()) {
+        std::vector<size_t> changed;
+        for (size_t idx = 0; idx < lines.size(); ++idx) {
+            if (lines[idx] != before[idx]) changed.push_back(idx);
+        }
+        if (changed.size() <= lines.size() / 4) {
+            ReplaceLines(lines, changed);
+            return;
+        }
+    }
+    SetAllLines(lines);
+}
+
+void ListingView::SetAllLines(const std::vector<std::string>& lines) {
     size_t total = 0;
     for (const std::string& line : lines) total += line.size() + 1;
     std::string bytes;
@@ -90,29 +106,22 @@ void ListingView::SetLines(const std::vector<std::string>& lines) {
     SetTextKeepingPosition(FromCp1252(bytes));
 }
 
-bool ListingView::ReplaceChangedLines(const std::vector<std::string>& lines) {
-    std::vector<int> changed;
-    QTextBlock block = document()->firstBlock();
-    for (size_t idx = 0; idx < lines.size() && block.isValid(); ++idx, block = block.next()) {
-        if (ToCp1252(block.text()) != lines[idx]) changed.push_back(static_cast<int>(idx));
-    }
-    if (changed.size() > lines.size() / 4) return false;
+void ListingView::ReplaceLines(const std::vector<std::string>& lines, const std::vector<size_t>& changed) {
     QTextCursor cursor(document());
     cursor.beginEditBlock();
-    block = document()->firstBlock();
-    int blockIdx = 0;
-    for (int idx : changed) {
+    QTextBlock block = document()->firstBlock();
+    size_t blockIdx = 0;
+    for (size_t idx : changed) {
         while (blockIdx < idx) {
             block = block.next();
             ++blockIdx;
         }
         cursor.setPosition(block.position());
         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(FromCp1252(lines[static_cast<size_t>(idx)]));
+        cursor.insertText(FromCp1252(lines[idx]));
         block = cursor.block();
     }
     cursor.endEditBlock();
-    return true;
 }
 
 void ListingView::SetTextKeepingPosition(const QString& text) {

@@ -6,6 +6,7 @@
 
 #include <QPlainTextEdit>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,11 @@ public:
     // The whole text as 8-bit bytes, every line ended by CR LF.
     std::string SavedBytes() const;
 
-    // The content as lines (0-based), and all of it replaced at once.
+    // The content as lines (0-based).
     std::vector<std::string> Lines() const;
-    void SetLines(const std::vector<std::string>& lines);
+    // Runs tool on the content's lines and shows what it made of them; a
+    // tool returns false when it changed nothing.
+    void EditLines(const std::function<bool(std::vector<std::string>&)>& tool);
 
     int LineCount() const;
     std::string Line(int idx) const;
@@ -37,9 +40,9 @@ public:
     std::string SelectedText() const;
 
 private:
-    // Edits only the lines that differ; false (and nothing done) when so many
-    // differ that setting the whole text is cheaper.
-    bool ReplaceChangedLines(const std::vector<std::string>& lines);
+    // Edits the lines at the changed indexes in place, as one undo step.
+    void ReplaceLines(const std::vector<std::string>& lines, const std::vector<size_t>& changed);
+    void SetAllLines(const std::vector<std::string>& lines);
     // Sets the text keeping the scroll position where it was.
     void SetTextKeepingPosition(const QString& text);
 

@@ -410,9 +410,10 @@ void TForm1::BitBtn7Click() {
 }
 
 void TForm1::BitBtn8Click() {
-    std::vector<std::string> lines = editor_->Lines();
-    AnnotateDrive(lines, Settings.DriveLegend);
-    editor_->SetLines(lines);
+    editor_->EditLines([this](std::vector<std::string>& lines) {
+        AnnotateDrive(lines, Settings.DriveLegend);
+        return true;
+    });
 }
 
 void TForm1::BitBtn9Click() {
@@ -421,10 +422,9 @@ void TForm1::BitBtn9Click() {
 
 void TForm1::Button1Click() {
     editor_->SetPlainText(true);
-    std::vector<std::string> lines = editor_->Lines();
-    if (ShiftLines(lines, ToCp1252(edit1_->text()), SpinValue(spinEdit1_->text().toStdString())) > 0) {
-        editor_->SetLines(lines);
-    }
+    const std::string search = ToCp1252(edit1_->text());
+    const int blanks = SpinValue(spinEdit1_->text().toStdString());
+    editor_->EditLines([&](std::vector<std::string>& lines) { return ShiftLines(lines, search, blanks) > 0; });
 }
 
 void TForm1::Button2Click() {
@@ -433,8 +433,7 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {
     editor_->SetPlainText(true);
-    std::vector<std::string> lines = editor_->Lines();
-    if (AnnotateDoors(lines) > 0) editor_->SetLines(lines);
+    editor_->EditLines([](std::vector<std::string>& lines) { return AnnotateDoors(lines) > 0; });
 }
 
 void TForm1::Button4Click() {

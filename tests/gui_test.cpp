@@ -14,14 +14,15 @@
 #include <QDir>
 #include <QLabel>
 #include <QLibraryInfo>
-#include <QMimeData>
-#include <QTranslator>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <memory>
 
@@ -56,6 +57,7 @@ private slots:
     void serviceButtons();
     void pictureWindowsHideAndShow();
     void annotationButtons();
+    void toolEditsOnlyTheLinesItChanges();
     void droppedCaptureIsDecoded();
     void germanToolkitTexts();
 
@@ -351,6 +353,17 @@ void GuiTest::annotationButtons() {
     QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString());
     Click("Button1");
     QCOMPARE(form_->Editor()->Lines(), lines);
+}
+
+void GuiTest::toolEditsOnlyTheLinesItChanges() {
+    ListingView* view = form_->Editor();
+    // A smiley has no Windows-1252 byte: rewriting its line would lose it.
+    view->setPlainText(QString("Notiz \u263A\n") + QString("x\n").repeated(8) + "  136   PORT[C3]   [00010010]");
+    Click("Button3");  // PORT-C3/TUEREN
+    QCOMPARE(view->document()->firstBlock().text(), QString("Notiz \u263A"));
+    QVERIFY(view->document()->lastBlock().text().endsWith(" ---A.ZU---"));
+    view->undo();  // the tool's change is one step
+    QCOMPARE(view->document()->lastBlock().text(), QString("  136   PORT[C3]   [00010010]"));
 }
 
 void GuiTest::droppedCaptureIsDecoded() {
