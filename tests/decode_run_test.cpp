@@ -2,7 +2,7 @@
 #include "app/decode_run.h"
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
-#include "test_support.h"
+#include "program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +24,14 @@ std::vector<std::string> Body(const std::string& listing) {
     return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(kHeaderLines, lines.size())), lines.end()};
 }
 
-class DecodeRunTest : public ::testing::Test {
+class DecodeRunTest : public testing::ProgramTest {
 protected:
-    void SetUp() override { testing::ResetProgramState(); }
-
     // Decodes capture bytes and returns the listing body.
     std::vector<std::string> DecodeBody(const std::string& bytes, const std::string& name = "run.cap") {
         WriteBytes(dir_.File(name), bytes);
         return Body(WriteListing(dir_.File(name), options_));
     }
 
-    TempDir dir_;
     DecodeRunOptions options_;
 };
 

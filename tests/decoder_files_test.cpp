@@ -5,7 +5,7 @@
 #include "decoder/panic_events.h"
 #include "env/environment.h"
 #include "line_cases.h"
-#include "test_support.h"
+#include "program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 namespace capdecode {
 namespace {
 
-using testing::TempDir;
 using testing::WriteBytes;
 
 const char* const kDecoderEntries =
@@ -35,10 +34,8 @@ const char* const kErrorTexts =
     "[6:1]\n1=x\n";
 
 // Starts the decoder as the program does: settings name both files.
-class DecoderFilesTest : public ::testing::Test {
+class DecoderFilesTest : public testing::ProgramTest {
 protected:
-    void SetUp() override { testing::ResetProgramState(); }
-
     void Start(const std::string& kennung, const std::string& decoderEntries = kDecoderEntries,
                const std::string& errorTexts = kErrorTexts) {
         decoderFile_ = dir_.File("decoder.ini");
@@ -50,7 +47,6 @@ protected:
         StartDecoder();
     }
 
-    TempDir dir_;
     std::string decoderFile_;
 };
 

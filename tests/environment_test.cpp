@@ -3,7 +3,7 @@
 #include "env/full_path.h"
 #include "env/log_files.h"
 #include "env/reports.h"
-#include "test_support.h"
+#include "program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,9 @@ namespace {
 
 using testing::ReadCrLfLines;
 using testing::ScopedWorkingDirectory;
-using testing::TempDir;
 using testing::WriteBytes;
 
-class EnvironmentTest : public ::testing::Test {
-protected:
-    void SetUp() override { testing::ResetProgramState(); }
-    void TearDown() override { testing::ResetProgramState(); }
-
-    TempDir dir_;
-};
+using EnvironmentTest = testing::ProgramTest;
 
 TEST(FullPath, FoldsDotsAndSlashes) {
     struct Case {

@@ -6,7 +6,7 @@
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
 #include "env/environment.h"
-#include "test_support.h"
+#include "program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +23,9 @@ namespace {
 using namespace std::string_literals;
 using testing::ReadBytes;
 using testing::ReadCrLfLines;
-using testing::TempDir;
 using testing::WriteBytes;
 
-class FaultTest : public ::testing::Test {
-protected:
-    void SetUp() override { testing::ResetProgramState(); }
-    void TearDown() override { testing::ResetProgramState(); }
-
-    TempDir dir_;
-};
+using FaultTest = testing::ProgramTest;
 
 TEST_F(FaultTest, OddCapturesDecodeWithoutHarm) {
     std::string lfOnly;

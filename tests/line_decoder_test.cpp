@@ -1,17 +1,14 @@
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
 #include "line_cases.h"
-#include "test_support.h"
+#include "program_test.h"
 
 #include <gtest/gtest.h>
 
 namespace capdecode {
 namespace {
 
-class LineDecoderTest : public ::testing::Test {
-protected:
-    void SetUp() override { testing::ResetProgramState(); }
-};
+using LineDecoderTest = testing::ProgramTest;
 
 TEST_F(LineDecoderTest, DecodesEveryEventTypeWithoutDecoderFiles) {
     testing::ExpectEachLine({

@@ -1,0 +1,19 @@
+#pragma once
+// Base fixture of the core tests that touch program-wide state: each starts
+// from the state at program start, leaves it so, and has a fresh folder.
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace capdecode::testing {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetProgramState(); }
+    void TearDown() override { ResetProgramState(); }
+
+    TempDir dir_;
+};
+
+}  // namespace capdecode::testing
