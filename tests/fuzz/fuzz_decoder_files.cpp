@@ -1,6 +1,7 @@
 // Decoder-file templates and error-text messages from an arbitrary file:
 // the input is both the decoder file and the error-text store, and every
-// RD, KB, TA and panic event of a few groups is decoded against it.
+// RD, KB, TA and panic event of a few groups is decoded against it. The
+// template fills are checked against a plain replace-in-a-copy model.
 #include "decoder/decoder_file.h"
 #include "decoder/line_decoder.h"
 #include "decoder/panic_events.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -20,6 +22,36 @@ std::string DecoderFileName() {
         return std::string(mkdtemp(pattern)) + "/decoder.ini";
     }();
     return name;
+}
+
+// The fills as the text describes them: find "[" + letter, count the places,
+// and overwrite them in a copy of the template.
+std::string ModelFill(std::string templ, char letter, uint8_t value) {
+    const size_t bracket = templ.find(std::string{'[', letter});
+    if (bracket == std::string::npos) return templ;
+    const size_t at = bracket + 1;
+    auto letterAt = [&](size_t i) { return i < templ.size() && templ[i] == letter; };
+    std::string digits;
+    size_t places = letterAt(at + 2) ? 3 : letterAt(at + 1) ? 2 : 1;
+    char buffer[8];
+    if (letter == 'd') {
+        std::snprintf(buffer, sizeof buffer, places == 3 ? "%03u" : places == 2 ? "%02u" : "%u", value);
+        digits = buffer;
+    } else if (letter == 'h') {
+        std::snprintf(buffer, sizeof buffer, places == 3 ? "0%02X" : "%02X", value);
+        digits = buffer;
+    } else {
+        places = 9;
+        for (int bit = 7; bit >= 0; --bit) digits += (value >> bit & 1) ? '1' : '0';
+        digits += ']';
+        if (templ.size() < at + places) templ.resize(at + places, ' ');
+    }
+    templ.replace(at, places, digits, 0, places);
+    return templ;
+}
+
+void CheckFill(std::string (*fill)(std::string, uint8_t), const std::string& templ, char letter, uint8_t value) {
+    if (fill(templ, value) != ModelFill(templ, letter, value)) std::abort();
 }
 
 }  // namespace
@@ -43,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int classNumber = 1; classNumber <= 3; ++classNumber) DecoderEventText(classNumber, group, value);
     FormatPanic(group % 8, value, b3);
     FormatPanic(group, value, b3);
-    FillDecimalField(text, value);
-    FillHexField(text, value);
-    FillBitField(text, value);
+    CheckFill(FillDecimalField, text, 'd', value);
+    CheckFill(FillHexField, text, 'h', value);
+    CheckFill(FillBitField, text, 'b', value);
     ExpandPanicText(text, text.substr(0, 16), MakePanicRecord(group, value, b3));
     return 0;
 }
