@@ -1,5 +1,6 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace capdecode {
@@ -15,16 +16,15 @@ void AppendDecimal(std::string& out, unsigned value) {
 }
 
 void AppendRightAligned(std::string& out, unsigned value, unsigned width) {
-    // Digits from the right into blanks, then one append.
-    char field[16];
-    char* const end = field + sizeof field;
-    char* first = end;
+    // Blanks first, then the digits from the right into the same place.
+    unsigned digits = 1;
+    for (unsigned rest = value; rest >= 10; rest /= 10) ++digits;
+    out.resize(out.size() + std::max(digits, width), ' ');
+    char* last = out.data() + out.size();
     do {
-        *--first = static_cast<char>('0' + value % 10);
+        *--last = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (end - first < static_cast<std::ptrdiff_t>(width) && first > field) *--first = ' ';
-    out.append(first, static_cast<size_t>(end - first));
 }
 
 void AppendHex2(std::string& out, unsigned char value) {
