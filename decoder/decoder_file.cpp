@@ -102,11 +102,7 @@ void AppendDecoderEventText(std::string& out, int classNumber, uint8_t group, ui
         return;
     }
     if (!texts || !texts->templ) {
-        AppendDecimal(out, static_cast<unsigned>(classNumber));
-        out += ':';
-        AppendDecimal(out, group);
-        out += ',';
-        AppendDecimal(out, value);
+        AppendPlainNumbers(out, static_cast<unsigned>(classNumber), group, value);
         return;
     }
     if (texts->field.letter == 0) {

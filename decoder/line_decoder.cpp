@@ -31,15 +31,6 @@ int HexDigitValue(char c) {
     return kHexDigitValue[static_cast<unsigned char>(c)];
 }
 
-// "type:b1,b2", the bare prefix of an event.
-void AppendPrefix(std::string& out, uint8_t type, uint8_t b1, uint8_t b2) {
-    AppendDecimal(out, type);
-    out += ':';
-    AppendDecimal(out, b1);
-    out += ',';
-    AppendDecimal(out, b2);
-}
-
 // Appends the class text; false when there is none (a repeated shaft copy).
 bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uint8_t b3) {
     switch (type) {
@@ -57,17 +48,17 @@ bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uin
             return true;
         case 4:
             out += "  T-1"sv;
-            AppendPrefix(out, type, b1, b2);
+            AppendPlainNumbers(out, type, b1, b2);
             return true;
         case 5:
             out += "  T-2"sv;
-            AppendPrefix(out, type, b1, b2);
+            AppendPlainNumbers(out, type, b1, b2);
             return true;
         case 6: AppendPortEvent(out, b1, b2); return true;
         case 7: return AppendShaftCopy(out, b1, b2);
         case 8: AppendApproach(out, b2); return true;
         case 9: AppendPanic(out, b1, b2, b3); return true;
-        default: AppendPrefix(out, type, b1, b2); return true;
+        default: AppendPlainNumbers(out, type, b1, b2); return true;
     }
 }
 

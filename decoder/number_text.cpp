@@ -27,6 +27,14 @@ void AppendRightAligned(std::string& out, unsigned value, unsigned width) {
     } while (value != 0);
 }
 
+void AppendPlainNumbers(std::string& out, unsigned first, unsigned second, unsigned third) {
+    AppendDecimal(out, first);
+    out += ':';
+    AppendDecimal(out, second);
+    out += ',';
+    AppendDecimal(out, third);
+}
+
 void AppendHex2(std::string& out, unsigned char value) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     out.push_back(kHex[value >> 4]);

@@ -16,6 +16,20 @@ void CloseQuietly(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
+// Writes all of bytes; 0, or the errno of the failed write.
+int WriteFully(int fd, std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::system_error FileError(int errnoValue, const std::string& fileName) {
@@ -58,37 +72,21 @@ void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) 
     int fd = ::mkstemp(tempName.data());
     if (fd < 0) throw FileError(errno, fileName);
 
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(tempName.c_str());
-        throw FileError(err, fileName);
-    };
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        done += static_cast<size_t>(put);
-    }
-    struct stat old {};
+    // A new file gets the mode a plain create would give it.
     mode_t mode = 0;
+    struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
     } else {
-        mode_t mask = ::umask(0);
+        const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tempName.c_str());
-        throw FileError(err, fileName);
-    }
-    if (::rename(tempName.c_str(), target.c_str()) != 0) {
-        int err = errno;
+    int err = WriteFully(fd, bytes);
+    if (err == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(tempName.c_str(), target.c_str()) != 0) err = errno;
+    if (err != 0) {
         ::unlink(tempName.c_str());
         throw FileError(err, fileName);
     }
@@ -156,15 +154,7 @@ void TextFileWriter::FlushBuffer() {
 }
 
 void TextFileWriter::WriteAll(std::string_view bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            throw FileError(errno, fileName_);
-        }
-        done += static_cast<size_t>(put);
-    }
+    if (int err = WriteFully(fd_, bytes)) throw FileError(err, fileName_);
 }
 
 void TextFileWriter::Close() {
