@@ -1,7 +1,7 @@
-#include "drive_annotation.h"
+#include "annotate/drive_annotation.h"
 
-#include "../env/date_time.h"
-#include "../env/environment.h"
+#include "env/date_time.h"
+#include "env/environment.h"
 
 #include <string_view>
 

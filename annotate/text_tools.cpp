@@ -1,4 +1,4 @@
-#include "text_tools.h"
+#include "annotate/text_tools.h"
 
 #include <charconv>
 #include <climits>

@@ -1,14 +1,14 @@
-#include "decode_run.h"
+#include "app/decode_run.h"
 
-#include "../decoder/decoder_file.h"
-#include "../decoder/decoder_startup.h"
-#include "../decoder/line_decoder.h"
-#include "../decoder/port_events.h"
-#include "../env/date_time.h"
-#include "../env/environment.h"
-#include "../env/full_path.h"
-#include "../env/text_file.h"
-#include "capture_reader.h"
+#include "decoder/decoder_file.h"
+#include "decoder/decoder_startup.h"
+#include "decoder/line_decoder.h"
+#include "decoder/port_events.h"
+#include "env/date_time.h"
+#include "env/environment.h"
+#include "env/full_path.h"
+#include "env/text_file.h"
+#include "env/capture_reader.h"
 
 #include <cerrno>
 #include <sys/stat.h>

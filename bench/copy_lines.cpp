@@ -2,7 +2,7 @@
 // writer, decoding nothing: the cost of the line I/O alone, for comparison.
 //   copy_lines SOURCE TARGET
 
-#include "app/capture_reader.h"
+#include "env/capture_reader.h"
 #include "env/text_file.h"
 
 #include <cstdio>

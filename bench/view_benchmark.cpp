@@ -3,9 +3,9 @@
 // bare QPlainTextEdit::setPlainText of the same text in the same run.
 //   view_benchmark LISTING
 
-#include "app/error_report.h"
-#include "app/listing_view.h"
-#include "app/main_window.h"
+#include "app/qt/error_report.h"
+#include "app/qt/listing_view.h"
+#include "app/qt/main_window.h"
 #include "env/environment.h"
 #include "env/text_file.h"
 
@@ -51,13 +51,13 @@ int main(int argc, char** argv) {
     bare.show();
     const double floor = Seconds([&] { bare.setPlainText(text); });
 
-    TForm1 form;
+    MainWindow form;
     form.show();
     std::printf("%-28s %8.3f s\n", "setPlainText floor", floor);
     Row("ShowTextFile", Seconds([&] { form.ShowTextFile(listing); }), floor, 1.3);
-    Row("Antrieb/Filter", Seconds([&] { form.BitBtn8Click(); }), floor, 2.0);
-    Row("Shift Text", Seconds([&] { form.Button1Click(); }), floor, 2.0);
-    Row("getText ", Seconds([&] { form.Button2Click(); }), floor, 2.0);
-    Row("PORT-C3/TUEREN", Seconds([&] { form.Button3Click(); }), floor, 2.0);
+    Row("Antrieb/Filter", Seconds([&] { form.AnnotateDrive(); }), floor, 2.0);
+    Row("Shift Text", Seconds([&] { form.ShiftLinesWithText(); }), floor, 2.0);
+    Row("getText ", Seconds([&] { form.CopySelectionToSearchText(); }), floor, 2.0);
+    Row("PORT-C3/TUEREN", Seconds([&] { form.AnnotateDoors(); }), floor, 2.0);
     return 0;
 }

@@ -1,6 +1,6 @@
-#include "cli_options.h"
+#include "cli/cli_options.h"
 
-#include "../env/text_case.h"
+#include "env/text_case.h"
 
 #include <charconv>
 

@@ -1,15 +1,15 @@
 // capdecode-cli: the headless batch decoder. Same start-up, decode run and exit
 // as the desktop program, one decode run per capture file named.
 
-#include "../annotate/drive_annotation.h"
-#include "../annotate/text_tools.h"
-#include "../app/decode_run.h"
-#include "../decoder/line_decoder.h"
-#include "../env/date_time.h"
-#include "../env/environment.h"
-#include "../env/full_path.h"
-#include "../env/reports.h"
-#include "cli_options.h"
+#include "annotate/drive_annotation.h"
+#include "annotate/text_tools.h"
+#include "app/decode_run.h"
+#include "decoder/line_decoder.h"
+#include "env/date_time.h"
+#include "env/environment.h"
+#include "env/full_path.h"
+#include "env/reports.h"
+#include "cli/cli_options.h"
 
 #include <clocale>
 #include <iostream>

@@ -1,7 +1,7 @@
-#include "decoder_file.h"
+#include "decoder/decoder_file.h"
 
-#include "number_text.h"
-#include "port_events.h"
+#include "decoder/number_text.h"
+#include "decoder/port_events.h"
 
 #include <sys/stat.h>
 

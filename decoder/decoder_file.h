@@ -1,7 +1,7 @@
 #pragma once
 // RD, KB and TA events: their texts and templates from the decoder file.
 
-#include "../env/ini_store.h"
+#include "env/ini_store.h"
 
 #include <array>
 #include <cstdint>

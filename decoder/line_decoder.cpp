@@ -1,9 +1,9 @@
-#include "line_decoder.h"
+#include "decoder/line_decoder.h"
 
-#include "decoder_file.h"
-#include "number_text.h"
-#include "panic_events.h"
-#include "port_events.h"
+#include "decoder/decoder_file.h"
+#include "decoder/number_text.h"
+#include "decoder/panic_events.h"
+#include "decoder/port_events.h"
 
 #include <array>
 

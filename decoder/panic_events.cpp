@@ -1,7 +1,7 @@
-#include "panic_events.h"
+#include "decoder/panic_events.h"
 
-#include "../env/environment.h"
-#include "number_text.h"
+#include "env/environment.h"
+#include "decoder/number_text.h"
 
 using namespace std::string_view_literals;  // literal appends need no strlen
 

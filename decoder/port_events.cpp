@@ -1,6 +1,6 @@
-#include "port_events.h"
+#include "decoder/port_events.h"
 
-#include "number_text.h"
+#include "decoder/number_text.h"
 
 using namespace std::string_view_literals;  // literal appends need no strlen
 

@@ -1,4 +1,4 @@
-#include "date_time.h"
+#include "env/date_time.h"
 
 #include <langinfo.h>
 

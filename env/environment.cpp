@@ -1,10 +1,10 @@
-#include "environment.h"
+#include "env/environment.h"
 
-#include "full_path.h"
-#include "log_files.h"
-#include "reports.h"
-#include "text_case.h"
-#include "text_file.h"
+#include "env/full_path.h"
+#include "env/log_files.h"
+#include "env/reports.h"
+#include "env/text_case.h"
+#include "env/text_file.h"
 
 namespace capdecode {
 

@@ -3,7 +3,7 @@
 // directories, and the shared INI store. It is set up before any window exists
 // and taken down after the last one is gone.
 
-#include "ini_store.h"
+#include "env/ini_store.h"
 
 #include <memory>
 #include <string>

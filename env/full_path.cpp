@@ -1,4 +1,4 @@
-#include "full_path.h"
+#include "env/full_path.h"
 
 #include <unistd.h>
 

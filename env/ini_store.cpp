@@ -1,7 +1,7 @@
-#include "ini_store.h"
+#include "env/ini_store.h"
 
-#include "text_case.h"
-#include "text_file.h"
+#include "env/text_case.h"
+#include "env/text_file.h"
 
 #include <cerrno>
 

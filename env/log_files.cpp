@@ -1,9 +1,9 @@
-#include "log_files.h"
+#include "env/log_files.h"
 
-#include "date_time.h"
-#include "environment.h"
-#include "full_path.h"
-#include "reports.h"
+#include "env/date_time.h"
+#include "env/environment.h"
+#include "env/full_path.h"
+#include "env/reports.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // The two log files: the main log, written anew at every start, and the
 // log-on log, which grows by one entry at the end of every run.
 
-#include "text_file.h"
+#include "env/text_file.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "reports.h"
+#include "env/reports.h"
 
 namespace capdecode {
 

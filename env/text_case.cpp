@@ -1,4 +1,4 @@
-#include "text_case.h"
+#include "env/text_case.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "text_file.h"
+#include "env/text_file.h"
 
 #include <cerrno>
 #include <cstdlib>

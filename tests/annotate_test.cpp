@@ -1,7 +1,7 @@
 #include "annotate/drive_annotation.h"
 #include "annotate/text_tools.h"
 #include "env/environment.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::vector<std::string> NineHeaderLinesAnd(std::vector<std::string> body) {
 class DriveAnnotationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::ResetProgramState();
+        test::ResetProgramState();
         SettingsFileFound = true;
         IniStore = std::make_unique<MemIniStore>();
     }

@@ -1,7 +1,7 @@
 // capdecode-cli end to end: the real binary on copies of the example files,
 // listings checked byte for byte against the expected bodies in tests/data.
 
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 namespace capdecode {
 namespace {
 
-using testing::ReadBytes;
-using testing::ReadCrLfLines;
-using testing::TempDir;
+using test::ReadBytes;
+using test::ReadCrLfLines;
+using test::TempDir;
 
 struct RunResult {
     int exitCode;
@@ -125,7 +125,7 @@ TEST_F(CliTest, FullDiskFailsTheRunAndKeepsTheCapture) {
     TempDir bare;  // no settings, so no logs that the limit could stop first
     std::string capture;
     for (int i = 0; i < 20000; ++i) capture += i % 2 ? "06,B2,12,05\r\n" : "06,A1,12,05\r\n";
-    testing::WriteBytes(bare.File("big.cap"), capture);
+    test::WriteBytes(bare.File("big.cap"), capture);
     // A file-size limit stands in for a full disk; the signal it raises is ignored
     // so that the write fails with its error instead.
     const RunResult run = RunCli(bare.Path(), "big.cap");
@@ -139,7 +139,7 @@ TEST_F(CliTest, FullDiskFailsTheRunAndKeepsTheCapture) {
 }
 
 TEST_F(CliTest, UnwritableLogStopsTheStartUp) {
-    testing::WriteBytes(dir_.File("bad.INI"), "[logfiles]\nmainlogfile=no/such/folder/main.log\n");
+    test::WriteBytes(dir_.File("bad.INI"), "[logfiles]\nmainlogfile=no/such/folder/main.log\n");
     const RunResult run = RunCli(dir_.Path(), "/i=bad.INI daten/gestoert.cap");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "capdecode-cli: " + dir_.File("no/such/folder/main.log") + ": No such file or directory\n");

@@ -1,8 +1,8 @@
-#include "app/capture_reader.h"
+#include "env/capture_reader.h"
 #include "app/decode_run.h"
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
-#include "program_test.h"
+#include "tests/program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 namespace capdecode {
 namespace {
 
-using testing::ReadBytes;
-using testing::ReadCrLfLines;
-using testing::TempDir;
-using testing::WriteBytes;
+using test::ReadBytes;
+using test::ReadCrLfLines;
+using test::TempDir;
+using test::WriteBytes;
 
 constexpr size_t kHeaderLines = 9;
 
@@ -24,7 +24,7 @@ std::vector<std::string> Body(const std::string& listing) {
     return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(kHeaderLines, lines.size())), lines.end()};
 }
 
-class DecodeRunTest : public testing::ProgramTest {
+class DecodeRunTest : public test::ProgramTest {
 protected:
     // Decodes capture bytes and returns the listing body.
     std::vector<std::string> DecodeBody(const std::string& bytes, const std::string& name = "run.cap") {
@@ -60,7 +60,7 @@ TEST_F(DecodeRunTest, RepeatRules) {
         {"semicolon after blanks is no comment", " ;x\r\n", {"-- ;x        "}},
     };
     for (const Case& c : cases) {
-        testing::ResetProgramState();
+        test::ResetProgramState();
         EXPECT_EQ(DecodeBody(c.capture), c.body) << c.name;
     }
 }
@@ -78,7 +78,7 @@ TEST_F(DecodeRunTest, LineSplitting) {
         {"LF-only file is one line", "06,B2,12,05\n06,A1,00,05\n", {"   40   PORT[B2]   [00010010]"}},
     };
     for (const Case& c : cases) {
-        testing::ResetProgramState();
+        test::ResetProgramState();
         EXPECT_EQ(DecodeBody(c.capture), c.body) << c.name;
     }
 }

@@ -4,8 +4,8 @@
 #include "decoder/line_decoder.h"
 #include "decoder/panic_events.h"
 #include "env/environment.h"
-#include "line_cases.h"
-#include "program_test.h"
+#include "tests/line_cases.h"
+#include "tests/program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace capdecode {
 namespace {
 
-using testing::WriteBytes;
+using test::WriteBytes;
 
 const char* const kDecoderEntries =
     "[2:3]\n5=X5\n"
@@ -34,7 +34,7 @@ const char* const kErrorTexts =
     "[6:1]\n1=x\n";
 
 // Starts the decoder as the program does: settings name both files.
-class DecoderFilesTest : public testing::ProgramTest {
+class DecoderFilesTest : public test::ProgramTest {
 protected:
     void Start(const std::string& kennung, const std::string& decoderEntries = kDecoderEntries,
                const std::string& errorTexts = kErrorTexts) {
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(DecoderFilesTest, DecoderFileTextsAndTemplates) {
     Start("version-3");
-    testing::ExpectEachLine({
+    test::ExpectEachLine({
         {"02,03,05,01", "    8   KB X5", "the value's own key"},
         {"02,03,06,01", "    8   KB 2:3,6", "section found, neither key nor template"},
         {"01,03,80,00", "    0   RD Text [03]", "RD: section from b2, value from b1"},
@@ -69,10 +69,10 @@ TEST_F(DecoderFilesTest, DecoderFileTextsAndTemplates) {
 
 TEST_F(DecoderFilesTest, InvalidIdentityIgnoresTheDecoderFile) {
     for (const char* kennung : {"Version-3", "", "version-3 "}) {
-        testing::ResetProgramState();
+        test::ResetProgramState();
         Start(kennung);
         EXPECT_FALSE(DecoderIniValid) << "kennung '" << kennung << "'";
-        testing::ExpectEachLine({
+        test::ExpectEachLine({
             {"02,03,05,01", "    8   KB 2:3,5", "plain numbers"},
             {"01,03,80,00", "    0   RD 1:128,3", "plain numbers"},
         });
@@ -82,7 +82,7 @@ TEST_F(DecoderFilesTest, InvalidIdentityIgnoresTheDecoderFile) {
 TEST_F(DecoderFilesTest, EditBetweenRunsReachesTheNextRun) {
     Start("version-3");
     WriteBytes(dir_.File("run.cap"), "02,03,05,01\r\n");
-    auto decode = [&] { return testing::ReadCrLfLines(WriteListing(dir_.File("run.cap"), {})).back(); };
+    auto decode = [&] { return test::ReadCrLfLines(WriteListing(dir_.File("run.cap"), {})).back(); };
     EXPECT_EQ(decode(), "    8   KB X5");
     // A different size is enough to tell the edit even within one clock tick.
     WriteBytes(decoderFile_, "[test]\nkennung=version-3\n[2:3]\n5=Door open\n");
@@ -94,7 +94,7 @@ TEST_F(DecoderFilesTest, EditBetweenRunsReachesTheNextRun) {
 
 TEST_F(DecoderFilesTest, PanicMessagesFromTheErrorTextStore) {
     Start("version-3");
-    testing::ExpectEachLine({
+    test::ExpectEachLine({
         {"09,03,11,05", "   40   IP  PANIC  [ 17:  5]     Msg 3/17: code 11, raw 3, rec F7, %1d",
          "only the first %1 is replaced"},
         {"09,03,11,06", "   48   IP  PANIC  [ 17:  6]            [3:17:6]", "section 3 is not consulted"},
@@ -112,7 +112,7 @@ TEST_F(DecoderFilesTest, BothFilesAbsentGivePlainNumbers) {
     InitEnvironment({"prog", "/i=" + dir_.File("settings.INI")});
     StartDecoder();
     EXPECT_FALSE(DecoderIniValid);
-    testing::ExpectEachLine({
+    test::ExpectEachLine({
         {"02,03,05,01", "    8   KB 2:3,5", "plain numbers"},
         {"09,03,11,05", "   40   IP  PANIC  [ 17:  5]            [3:17:5]", "raw numbers"},
     });

@@ -3,18 +3,18 @@
 #include "env/full_path.h"
 #include "env/log_files.h"
 #include "env/reports.h"
-#include "program_test.h"
+#include "tests/program_test.h"
 
 #include <gtest/gtest.h>
 
 namespace capdecode {
 namespace {
 
-using testing::ReadCrLfLines;
-using testing::ScopedWorkingDirectory;
-using testing::WriteBytes;
+using test::ReadCrLfLines;
+using test::ScopedWorkingDirectory;
+using test::WriteBytes;
 
-using EnvironmentTest = testing::ProgramTest;
+using EnvironmentTest = test::ProgramTest;
 
 TEST(FullPath, FoldsDotsAndSlashes) {
     struct Case {
@@ -183,7 +183,7 @@ TEST_F(LogFilesTest, ShortHeaderWithoutSwitchZeroAndLogOnAppends) {
 
 TEST_F(LogFilesTest, MidnightLeavesTheTimeOut) {
     SetClock([] {
-        std::tm when = testing::FixedTime();
+        std::tm when = test::FixedTime();
         when.tm_hour = when.tm_min = when.tm_sec = 0;
         return when;
     });

@@ -6,7 +6,7 @@
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
 #include "env/environment.h"
-#include "program_test.h"
+#include "tests/program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +21,11 @@ namespace capdecode {
 namespace {
 
 using namespace std::string_literals;
-using testing::ReadBytes;
-using testing::ReadCrLfLines;
-using testing::WriteBytes;
+using test::ReadBytes;
+using test::ReadCrLfLines;
+using test::WriteBytes;
 
-using FaultTest = testing::ProgramTest;
+using FaultTest = test::ProgramTest;
 
 TEST_F(FaultTest, OddCapturesDecodeWithoutHarm) {
     std::string lfOnly;
@@ -123,7 +123,7 @@ TEST_F(FaultTest, HostileSettingsAndDecoderFilesStillStart) {
          "[test]\nkennung=version-3\n[2:3]\n5=seen\n\x1A[2:3]\n6=unseen\n", "/kept", "seen"},
     };
     for (const Case& c : cases) {
-        testing::ResetProgramState();
+        test::ResetProgramState();
         WriteBytes(dir_.File("decoder.ini"), c.decoderFile);
         WriteBytes(dir_.File("settings.INI"), "[files]\ndecodefile=" + dir_.File("decoder.ini") + "\n" + c.settingsTail);
         ASSERT_NO_THROW(InitEnvironment({"capdecode", "/i=" + dir_.File("settings.INI")})) << c.name;

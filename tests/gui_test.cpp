@@ -1,13 +1,13 @@
 // The desktop program's main window and picture windows, driven through
 // their real widgets by object name, headless.
 
-#include "app/error_report.h"
-#include "app/listing_view.h"
-#include "app/main_window.h"
-#include "app/port_windows.h"
+#include "app/qt/error_report.h"
+#include "app/qt/listing_view.h"
+#include "app/qt/main_window.h"
+#include "app/qt/port_windows.h"
 #include "decoder/line_decoder.h"
 #include "env/environment.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,9 +27,9 @@
 #include <memory>
 
 using namespace capdecode;
-using capdecode::testing::ReadBytes;
-using capdecode::testing::TempDir;
-using capdecode::testing::WriteBytes;
+using capdecode::test::ReadBytes;
+using capdecode::test::TempDir;
+using capdecode::test::WriteBytes;
 
 namespace {
 
@@ -77,12 +77,12 @@ private:
     void ClickFileListEntry(const QString& name);
 
     std::unique_ptr<TempDir> dir_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<MainWindow> form_;
     QStringList errors_;
 };
 
 void GuiTest::init() {
-    capdecode::testing::ResetProgramState();
+    capdecode::test::ResetProgramState();
     dir_ = std::make_unique<TempDir>();
     std::filesystem::create_directory(dir_->File("data"));
     std::filesystem::create_directory(dir_->File("data/folder.cap"));
@@ -97,7 +97,7 @@ void GuiTest::init() {
     InitEnvironment({"capdecode", "/i=" + dir_->File("capdecode.INI")});
     errors_.clear();
     SetErrorReporter([this](const QString& message) { errors_.append(message); });
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<MainWindow>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
 }
@@ -150,7 +150,7 @@ void GuiTest::missingDataFolderIsReportedAndListsTheWorkingFolder() {
     CloseEnvironment();
     WriteBytes(dir_->File("capdecode.INI"), "[files]\nDataDir=" + dir_->File("no-such-folder") + "\n");
     InitEnvironment({"capdecode", "/i=" + dir_->File("capdecode.INI")});
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<MainWindow>();
     QCOMPARE(errors_.size(), 1);
     QVERIFY(errors_.front().contains("no-such-folder"));
     QCOMPARE(form_->FileListFolder(), QDir::currentPath());
@@ -288,9 +288,9 @@ void GuiTest::serviceButtons() {
 }
 
 void GuiTest::pictureWindowsHideAndShow() {
-    TForm2 portA1;
-    TForm3 portA2;
-    TForm6 portC3;
+    PortA1Window portA1;
+    PortA2Window portA2;
+    PortC3Window portC3;
     form_->SetPortWindows(&portA1, &portA2, &portC3);
     form_->show();
     QVERIFY(portA1.isHidden() && portA2.isHidden() && portC3.isHidden());

@@ -1,5 +1,5 @@
 #include "env/ini_store.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST(MemIniStore, SectionHasEntriesOnlyWithLines) {
 }
 
 TEST(MemIniStore, MissingFileFolderOrEmptyNameGivesEmptyStore) {
-    testing::TempDir dir;
+    test::TempDir dir;
     EXPECT_EQ(MemIniStore::FromFile(dir.File("absent.ini")).ReadString("a", "b", "d"), "d");
     EXPECT_EQ(MemIniStore::FromFile(dir.Path()).ReadString("a", "b", "d"), "d");
     EXPECT_EQ(MemIniStore::FromFile("").ReadString("a", "b", "d"), "d");

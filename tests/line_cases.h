@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace capdecode::testing {
+namespace capdecode::test {
 
 struct LineCase {
     const char* capture;
@@ -24,4 +24,4 @@ inline void ExpectEachLine(const std::vector<LineCase>& cases) {
     }
 }
 
-}  // namespace capdecode::testing
+}  // namespace capdecode::test

@@ -1,17 +1,17 @@
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
-#include "line_cases.h"
-#include "program_test.h"
+#include "tests/line_cases.h"
+#include "tests/program_test.h"
 
 #include <gtest/gtest.h>
 
 namespace capdecode {
 namespace {
 
-using LineDecoderTest = testing::ProgramTest;
+using LineDecoderTest = test::ProgramTest;
 
 TEST_F(LineDecoderTest, DecodesEveryEventTypeWithoutDecoderFiles) {
-    testing::ExpectEachLine({
+    test::ExpectEachLine({
         {"FE,10,0E,00", "-- 2: 0: 0", "t = 3600"},
         {"FE,A3,01,00", "-- 0:13:58", "t = 419"},
         {"FE,FF,FF,00", "--36:24:30", "largest time"},
@@ -41,7 +41,7 @@ TEST_F(LineDecoderTest, DecodesEveryEventTypeWithoutDecoderFiles) {
 
 TEST_F(LineDecoderTest, BareprefixWhenAllTypesAreOn) {
     EventFilter = 0xFFFF;
-    testing::ExpectEachLine({
+    test::ExpectEachLine({
         {"00,01,02,03", "   24 0:1,2", "type 0"},
         {"0A,01,02,03", "   24 10:1,2", "type 10"},
     });
@@ -54,7 +54,7 @@ TEST_F(LineDecoderTest, FilterStopsEventsButNeverTimeRecords) {
 }
 
 TEST_F(LineDecoderTest, PortAndApproachEvents) {
-    testing::ExpectEachLine({
+    test::ExpectEachLine({
         {"06,A1,FF,00", "    0   PORT[A1]   [11111111]", "all bits"},
         {"06,05,00,01", "    8   PORT[05]   [00000000]", "port number with a leading zero"},
         {"07,7B,00,00", "    0             >[123]< ------", "three-digit copy number"},

@@ -2,11 +2,11 @@
 // Base fixture of the core tests that touch program-wide state: each starts
 // from the state at program start, leaves it so, and has a fresh folder.
 
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
-namespace capdecode::testing {
+namespace capdecode::test {
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -16,4 +16,4 @@ protected:
     TempDir dir_;
 };
 
-}  // namespace capdecode::testing
+}  // namespace capdecode::test

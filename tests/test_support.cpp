@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include "annotate/drive_annotation.h"
 #include "decoder/decoder_file.h"
@@ -14,7 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace capdecode::testing {
+namespace capdecode::test {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "capdecode-test-XXXXXX").string();
@@ -96,4 +96,4 @@ ScopedWorkingDirectory::~ScopedWorkingDirectory() {
     std::filesystem::current_path(previous_, ignored);
 }
 
-}  // namespace capdecode::testing
+}  // namespace capdecode::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace capdecode::testing {
+namespace capdecode::test {
 
 // A fresh folder, removed with its content when the object goes.
 class TempDir {
@@ -46,4 +46,4 @@ private:
     std::filesystem::path previous_;
 };
 
-}  // namespace capdecode::testing
+}  // namespace capdecode::test

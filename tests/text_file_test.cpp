@@ -1,6 +1,6 @@
-#include "app/rtf_text.h"
+#include "app/qt/rtf_text.h"
 #include "env/text_file.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 namespace capdecode {
 namespace {
 
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
 
 TEST(ReplaceFileAtomically, ReplacesContentAndKeepsPermissions) {
     TempDir dir;

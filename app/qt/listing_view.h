@@ -20,7 +20,7 @@ public:
     // Off at start; the save command and two text tools switch it on, and
     // nothing switches it off. While off, an RTF file loads as its text.
     bool PlainText() const { return plainText_; }
-    void SetPlainText(bool on) { plainText_ = plainText_ || on; }
+    void SwitchToPlainText() { plainText_ = true; }
 
     // Replaces the content with the file's text. Throws FileError.
     void LoadFile(const std::string& fileName);

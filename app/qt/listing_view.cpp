@@ -1,8 +1,8 @@
-#include "listing_view.h"
+#include "app/qt/listing_view.h"
 
-#include "../env/text_file.h"
-#include "cp1252_codec.h"
-#include "rtf_text.h"
+#include "env/text_file.h"
+#include "app/qt/cp1252_codec.h"
+#include "app/qt/rtf_text.h"
 
 #include <QScrollBar>
 #include <QTextBlock>

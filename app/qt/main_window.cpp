@@ -1,16 +1,16 @@
-#include "main_window.h"
+#include "app/qt/main_window.h"
 
-#include "../annotate/drive_annotation.h"
-#include "../annotate/text_tools.h"
-#include "../decoder/decoder_startup.h"
-#include "../decoder/line_decoder.h"
-#include "../env/environment.h"
-#include "../env/full_path.h"
-#include "../env/text_file.h"
-#include "cp1252_codec.h"
-#include "error_report.h"
-#include "help_window.h"
-#include "listing_view.h"
+#include "annotate/drive_annotation.h"
+#include "annotate/text_tools.h"
+#include "decoder/decoder_startup.h"
+#include "decoder/line_decoder.h"
+#include "env/environment.h"
+#include "env/full_path.h"
+#include "env/text_file.h"
+#include "app/qt/cp1252_codec.h"
+#include "app/qt/error_report.h"
+#include "app/qt/help_window.h"
+#include "app/qt/listing_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -88,7 +88,7 @@ QString DefaultChooseSaveFile(QWidget* parent, const QString& title, const QStri
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName("Form1");
     setWindowTitle(kInitialCaption);
     QFont windowFont("Arial");
@@ -142,14 +142,14 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     // Until the data folder is known the list shows the working folder.
     PointFileListAt(QDir::currentPath());
-    FormCreate();
+    StartSession();
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
     delete help_;
 }
 
-void TForm1::BuildToolBar(QWidget* bar) {
+void MainWindow::BuildToolBar(QWidget* bar) {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(2, 3, 2, 4);
     row->setSpacing(0);
@@ -160,23 +160,23 @@ void TForm1::BuildToolBar(QWidget* bar) {
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto* save = MakeButton(bar, "BitBtn3", "Sichern", 89, 28);
     save->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));  // the disabled state is derived
-    connect(save, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    connect(save, &QPushButton::clicked, this, &MainWindow::SaveListing);
     auto* decode = MakeButton(bar, "BitBtn1", "Dekode", 89, 28);
     decode->setIcon(st->standardIcon(QStyle::SP_DialogApplyButton));
-    connect(decode, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(decode, &QPushButton::clicked, this, &MainWindow::ChooseAndDecode);
     auto* drive = MakeButton(bar, "BitBtn8", "Antrieb/Filter", 93, 28);
-    connect(drive, &QPushButton::clicked, this, &TForm1::BitBtn8Click);
+    connect(drive, &QPushButton::clicked, this, &MainWindow::AnnotateDrive);
     auto* clear = MakeButton(bar, "BitBtn9", "Clear", 75, 28);
-    connect(clear, &QPushButton::clicked, this, &TForm1::BitBtn9Click);
+    connect(clear, &QPushButton::clicked, this, &MainWindow::ClearView);
     auto* portA2 = MakeButton(bar, "BitBtn5", "PORT A2", 89, 28);
-    connect(portA2, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+    connect(portA2, &QPushButton::clicked, this, &MainWindow::ShowPortA2);
     auto* portA1 = MakeButton(bar, "BitBtn4", "PORT A1", 89, 28);
-    connect(portA1, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    connect(portA1, &QPushButton::clicked, this, &MainWindow::ShowPortA1);
     auto* portC3 = MakeButton(bar, "BitBtn10", "PORT C3", 89, 28);
-    connect(portC3, &QPushButton::clicked, this, &TForm1::BitBtn10Click);
+    connect(portC3, &QPushButton::clicked, this, &MainWindow::ShowPortC3);
     for (QPushButton* help : {portA2, portA1, portC3}) help->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
     auto* portHelp = MakeButton(bar, "Button4", "PORT HELP", 85, 28);
-    connect(portHelp, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(portHelp, &QPushButton::clicked, this, &MainWindow::ShowHelp);
 
     row->addWidget(close);
     row->addWidget(save);
@@ -192,7 +192,7 @@ void TForm1::BuildToolBar(QWidget* bar) {
     row->addStretch(1);
 }
 
-QWidget* TForm1::BuildSidePanel() {
+QWidget* MainWindow::BuildSidePanel() {
     auto* panel = new QFrame();
     panel->setObjectName("Panel1");
     panel->setFixedWidth(147);
@@ -221,7 +221,7 @@ QWidget* TForm1::BuildSidePanel() {
         auto* box = new QCheckBox(filterType.caption, filter);
         box->setObjectName(filterType.name);
         box->setProperty("tag", filterType.tag);
-        connect(box, &QCheckBox::toggled, this, [this, box] { CheckBoxClick(box); });
+        connect(box, &QCheckBox::toggled, this, [this, box] { ToggleEventType(box); });
         filterBoxes_.append(box);
         filterColumn->addWidget(box);
     }
@@ -236,8 +236,8 @@ QWidget* TForm1::BuildSidePanel() {
         setReset->addWidget(button);
     }
     filterColumn->addLayout(setReset);
-    connect(filter->findChild<QToolButton*>("SpeedButton1"), &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
-    connect(filter->findChild<QToolButton*>("SpeedButton2"), &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(filter->findChild<QToolButton*>("SpeedButton1"), &QToolButton::clicked, this, &MainWindow::SelectAllEventTypes);
+    connect(filter->findChild<QToolButton*>("SpeedButton2"), &QToolButton::clicked, this, &MainWindow::SelectNoEventTypes);
     column->addWidget(filter);
 
     auto* service = new QGroupBox("Service", panel);
@@ -245,9 +245,9 @@ QWidget* TForm1::BuildSidePanel() {
     service->setFixedSize(119, 89);
     auto* serviceColumn = new QVBoxLayout(service);
     auto* iniFile = MakeButton(service, "BitBtn6", "IniFile", 64, 25);
-    connect(iniFile, &QPushButton::clicked, this, &TForm1::BitBtn6Click);
+    connect(iniFile, &QPushButton::clicked, this, &MainWindow::ShowSettingsFile);
     auto* decoderFile = MakeButton(service, "BitBtn7", "Decode", 64, 25);
-    connect(decoderFile, &QPushButton::clicked, this, &TForm1::BitBtn7Click);
+    connect(decoderFile, &QPushButton::clicked, this, &MainWindow::ShowDecoderFile);
     serviceColumn->addWidget(iniFile);
     serviceColumn->addWidget(decoderFile);
     column->addWidget(service);
@@ -256,7 +256,7 @@ QWidget* TForm1::BuildSidePanel() {
     fileList_->setObjectName("FileListBox1");
     fileList_->setFixedSize(118, 162);
     fileList_->setUniformItemSizes(true);
-    connect(fileList_, &QListWidget::itemClicked, this, &TForm1::FileListBox1Click);
+    connect(fileList_, &QListWidget::itemClicked, this, &MainWindow::DecodeListedFile);
     fileList_->installEventFilter(this);  // selecting with the keyboard decodes too
     column->addWidget(fileList_);
 
@@ -264,35 +264,35 @@ QWidget* TForm1::BuildSidePanel() {
     textTools->setObjectName("Panel2");
     textTools->setFrameShape(QFrame::Box);
     textTools->setFixedSize(122, 96);
-    edit1_ = new QLineEdit("PORT", textTools);
-    edit1_->setObjectName("Edit1");
-    edit1_->setGeometry(4, 4, 113, 24);
+    searchText_ = new QLineEdit("PORT", textTools);
+    searchText_->setObjectName("Edit1");
+    searchText_->setGeometry(4, 4, 113, 24);
     auto* getText = MakeButton(textTools, "Button2", "getText ", 63, 23);
     getText->move(4, 32);
-    connect(getText, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(getText, &QPushButton::clicked, this, &MainWindow::CopySelectionToSearchText);
     auto* shift = MakeButton(textTools, "Button1", "Shift Text", 63, 25);
     shift->move(4, 62);
-    connect(shift, &QPushButton::clicked, this, &TForm1::Button1Click);
-    spinEdit1_ = new QSpinBox(textTools);
-    spinEdit1_->setObjectName("SpinEdit1");
-    spinEdit1_->setRange(INT_MIN, INT_MAX);  // no bounds
-    spinEdit1_->setValue(25);
-    spinEdit1_->setGeometry(72, 61, 43, 26);
+    connect(shift, &QPushButton::clicked, this, &MainWindow::ShiftLinesWithText);
+    shiftBlanks_ = new QSpinBox(textTools);
+    shiftBlanks_->setObjectName("SpinEdit1");
+    shiftBlanks_->setRange(INT_MIN, INT_MAX);  // no bounds
+    shiftBlanks_->setValue(25);
+    shiftBlanks_->setGeometry(72, 61, 43, 26);
     column->addWidget(textTools);
 
     auto* doors = MakeButton(panel, "Button3", "PORT-C3/TUEREN", 118, 25);
-    connect(doors, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(doors, &QPushButton::clicked, this, &MainWindow::AnnotateDoors);
     column->addWidget(doors);
     column->addStretch(1);
     return panel;
 }
 
-void TForm1::FormCreate() {
+void MainWindow::StartSession() {
     try {
         ReadSettingsAndStartDecoder(Settings);
         statusPanels_[0]->setText(kStatusProgramText);
         statusPanels_[1]->setText("     " + QString::fromLatin1(DecoderVersionText()));
-        SpeedButton1Click();
+        SelectAllEventTypes();
         // Without a data folder the list stays on the working folder.
         if (!GetDataDir().empty()) PointFileListAt(DisplayPath(GetDataDir()));
     } catch (const std::exception& e) {
@@ -300,13 +300,13 @@ void TForm1::FormCreate() {
     }
 }
 
-void TForm1::SetPortWindows(QWidget* portA1, QWidget* portA2, QWidget* portC3) {
+void MainWindow::SetPortWindows(QWidget* portA1, QWidget* portA2, QWidget* portC3) {
     portA1_ = portA1;
     portA2_ = portA2;
     portC3_ = portC3;
 }
 
-void TForm1::ShowTextFile(const std::string& name) {
+void MainWindow::ShowTextFile(const std::string& name) {
     editor_->clear();
     editor_->LoadFile(name);
     editor_->setFocus();
@@ -314,7 +314,7 @@ void TForm1::ShowTextFile(const std::string& name) {
     statusPanels_[2]->setText("   " + DisplayPath(name));
 }
 
-void TForm1::RunDecode() {
+void MainWindow::RunDecode() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     DecodeRunOptions options;
     options.header = {OwnProgramPath(), CommandLine.size() > 1 ? CommandLine[1] : std::string(),
@@ -328,7 +328,7 @@ void TForm1::RunDecode() {
     }
 }
 
-void TForm1::PointFileListAt(const QString& folder) {
+void MainWindow::PointFileListAt(const QString& folder) {
     QDir dir(folder);
     if (!dir.exists()) throw FileError(ENOENT, LocalPath(folder));
     // Hidden and system files stay out; the controller's platform matches names without case.
@@ -339,7 +339,7 @@ void TForm1::PointFileListAt(const QString& folder) {
     fileList_->addItems(names);
 }
 
-void TForm1::FileListBox1Click(QListWidgetItem* item) {
+void MainWindow::DecodeListedFile(QListWidgetItem* item) {
     if (item == nullptr) return;
     const QString fullName = QDir(fileListFolder_).filePath(item->text());
     setWindowTitle(fullName);
@@ -347,7 +347,7 @@ void TForm1::FileListBox1Click(QListWidgetItem* item) {
     RunDecode();
 }
 
-void TForm1::DecodeChosenFile(const QString& fileName) {
+void MainWindow::DecodeChosenFile(const QString& fileName) {
     try {
         PointFileListAt(QFileInfo(fileName).absolutePath());
     } catch (const std::exception& e) {
@@ -358,18 +358,18 @@ void TForm1::DecodeChosenFile(const QString& fileName) {
     RunDecode();
 }
 
-void TForm1::BitBtn1Click() {
+void MainWindow::ChooseAndDecode() {
     const QString chosen = chooseCaptureFile(DisplayPath(GetDataDir()), lastChosenCapture_);
     if (chosen.isEmpty()) return;
     lastChosenCapture_ = QFileInfo(chosen).fileName();
     DecodeChosenFile(chosen);
 }
 
-void TForm1::BitBtn3Click() {
+void MainWindow::SaveListing() {
     const QString shown = DisplayPath(ShownFileName);
     const QString chosen = chooseSaveFile(shown, shown);
     if (chosen.isEmpty()) return;
-    editor_->SetPlainText(true);
+    editor_->SwitchToPlainText();
     try {
         ReplaceFileAtomically(LocalPath(chosen), editor_->SavedBytes());
     } catch (const std::exception& e) {
@@ -377,19 +377,19 @@ void TForm1::BitBtn3Click() {
     }
 }
 
-void TForm1::BitBtn4Click() {
+void MainWindow::ShowPortA1() {
     if (portA1_) portA1_->show();
 }
 
-void TForm1::BitBtn5Click() {
+void MainWindow::ShowPortA2() {
     if (portA2_) portA2_->show();
 }
 
-void TForm1::BitBtn10Click() {
+void MainWindow::ShowPortC3() {
     if (portC3_) portC3_->show();
 }
 
-void TForm1::BitBtn6Click() {
+void MainWindow::ShowSettingsFile() {
     try {
         ShowTextFile(SettingsFileName);
     } catch (const std::exception&) {
@@ -397,7 +397,7 @@ void TForm1::BitBtn6Click() {
     }
 }
 
-void TForm1::BitBtn7Click() {
+void MainWindow::ShowDecoderFile() {
     // The store now holds the error-text file, which rarely names a decoder
     // file; then the one in use is shown.
     std::string name = GetDecodeFileName();
@@ -409,34 +409,34 @@ void TForm1::BitBtn7Click() {
     }
 }
 
-void TForm1::BitBtn8Click() {
+void MainWindow::AnnotateDrive() {
     editor_->EditLines([this](std::vector<std::string>& lines) {
-        AnnotateDrive(lines, Settings.DriveLegend);
+        capdecode::AnnotateDrive(lines, Settings.DriveLegend);
         return true;
     });
 }
 
-void TForm1::BitBtn9Click() {
+void MainWindow::ClearView() {
     editor_->clear();
 }
 
-void TForm1::Button1Click() {
-    editor_->SetPlainText(true);
-    const std::string search = ToCp1252(edit1_->text());
-    const int blanks = SpinValue(spinEdit1_->text().toStdString());
+void MainWindow::ShiftLinesWithText() {
+    editor_->SwitchToPlainText();
+    const std::string search = ToCp1252(searchText_->text());
+    const int blanks = SpinValue(shiftBlanks_->text().toStdString());
     editor_->EditLines([&](std::vector<std::string>& lines) { return ShiftLines(lines, search, blanks) > 0; });
 }
 
-void TForm1::Button2Click() {
-    edit1_->setText(FromCp1252(editor_->SelectedText()));
+void MainWindow::CopySelectionToSearchText() {
+    searchText_->setText(FromCp1252(editor_->SelectedText()));
 }
 
-void TForm1::Button3Click() {
-    editor_->SetPlainText(true);
-    editor_->EditLines([](std::vector<std::string>& lines) { return AnnotateDoors(lines) > 0; });
+void MainWindow::AnnotateDoors() {
+    editor_->SwitchToPlainText();
+    editor_->EditLines([](std::vector<std::string>& lines) { return capdecode::AnnotateDoors(lines) > 0; });
 }
 
-void TForm1::Button4Click() {
+void MainWindow::ShowHelp() {
     if (help_ == nullptr) help_ = new HelpWindow();
     try {
         help_->ShowTopic(HelpFileName(), kHelpTopic);
@@ -445,29 +445,29 @@ void TForm1::Button4Click() {
     }
 }
 
-void TForm1::SpeedButton1Click() {
+void MainWindow::SelectAllEventTypes() {
     EventFilter = kDefaultEventFilter;
     for (QCheckBox* box : filterBoxes_) box->setChecked(true);
 }
 
-void TForm1::SpeedButton2Click() {
+void MainWindow::SelectNoEventTypes() {
     EventFilter = 0;
     for (QCheckBox* box : filterBoxes_) box->setChecked(false);
 }
 
-void TForm1::CheckBoxClick(QCheckBox* box) {
+void MainWindow::ToggleEventType(QCheckBox* box) {
     const uint16_t bit = static_cast<uint16_t>(1u << box->property("tag").toInt());
     EventFilter = box->isChecked() ? (EventFilter | bit) : (EventFilter & ~bit);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // A key that moves the selection decodes the newly selected file; focus
     // alone, which may set a current entry, does not.
     if (watched == fileList_ && event->type() == QEvent::KeyPress) {
         QListWidgetItem* before = fileList_->currentItem();
         static_cast<QObject*>(fileList_)->event(event);
         QListWidgetItem* after = fileList_->currentItem();
-        if (after != nullptr && after != before) FileListBox1Click(after);
+        if (after != nullptr && after != before) DecodeListedFile(after);
         return true;
     }
     // A capture file dropped onto the listing decodes like a "Dekode" choice.

@@ -1,6 +1,6 @@
-#include "help_window.h"
+#include "app/qt/help_window.h"
 
-#include "../env/text_file.h"
+#include "env/text_file.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,12 +2,12 @@
 // window and the three port picture windows; the environment closes after
 // the windows are gone.
 
-#include "../env/environment.h"
-#include "../env/reports.h"
-#include "decode_run.h"
-#include "error_report.h"
-#include "main_window.h"
-#include "port_windows.h"
+#include "env/environment.h"
+#include "env/reports.h"
+#include "app/decode_run.h"
+#include "app/qt/error_report.h"
+#include "app/qt/main_window.h"
+#include "app/qt/port_windows.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,10 +37,10 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
-        TForm1 mainWindow;
-        TForm2 portA1;
-        TForm3 portA2;
-        TForm6 portC3;
+        MainWindow mainWindow;
+        PortA1Window portA1;
+        PortA2Window portA2;
+        PortC3Window portC3;
         // Closing the main window ends the program, whatever else is open.
         for (QWidget* window : std::initializer_list<QWidget*>{&portA1, &portA2, &portC3}) {
             window->setAttribute(Qt::WA_QuitOnClose, false);

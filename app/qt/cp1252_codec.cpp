@@ -1,4 +1,4 @@
-#include "cp1252_codec.h"
+#include "app/qt/cp1252_codec.h"
 
 #include <array>
 

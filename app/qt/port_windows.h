@@ -26,10 +26,10 @@ private:
 
 // A fixed-size window with a title bar holding only the system menu and the
 // close box; closing hides it.
-class PortWindow : public QWidget {
+class PortPictureWindow : public QWidget {
     Q_OBJECT
 public:
-    PortWindow(const QString& objectName, const QString& caption, QSize clientSize, QSize pictureSize,
+    PortPictureWindow(const QString& objectName, const QString& caption, QSize clientSize, QSize pictureSize,
                QPoint position, const PortBitRow (&rows)[8], bool hideOnDeactivate, bool stayOnTop);
 
 protected:
@@ -40,24 +40,24 @@ private:
 };
 
 // "PORT A1": hides when another window of the program takes the focus.
-class TForm2 : public PortWindow {
+class PortA1Window : public PortPictureWindow {
     Q_OBJECT
 public:
-    TForm2();
+    PortA1Window();
 };
 
 // "PORT A2 (B2)": hides when another window of the program takes the focus.
-class TForm3 : public PortWindow {
+class PortA2Window : public PortPictureWindow {
     Q_OBJECT
 public:
-    TForm3();
+    PortA2Window();
 };
 
 // "Port C3": stays above all other windows until closed.
-class TForm6 : public PortWindow {
+class PortC3Window : public PortPictureWindow {
     Q_OBJECT
 public:
-    TForm6();
+    PortC3Window();
 };
 
 }  // namespace capdecode

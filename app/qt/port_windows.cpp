@@ -1,4 +1,4 @@
-#include "port_windows.h"
+#include "app/qt/port_windows.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -86,7 +86,7 @@ void PortPicture::paintEvent(QPaintEvent*) {
     }
 }
 
-PortWindow::PortWindow(const QString& objectName, const QString& caption, QSize clientSize, QSize pictureSize,
+PortPictureWindow::PortPictureWindow(const QString& objectName, const QString& caption, QSize clientSize, QSize pictureSize,
                        QPoint position, const PortBitRow (&rows)[8], bool hideOnDeactivate, bool stayOnTop)
     : QWidget(nullptr, kPortWindowFlags | (stayOnTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags())),
       hideOnDeactivate_(hideOnDeactivate) {
@@ -99,7 +99,7 @@ PortWindow::PortWindow(const QString& objectName, const QString& caption, QSize 
     picture->setGeometry(QRect(QPoint(0, 0), pictureSize));
 }
 
-void PortWindow::changeEvent(QEvent* event) {
+void PortPictureWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // FormDeactivate: only another window of this program hides it, not a
     // switch to another program (then no window of ours is active).
@@ -109,12 +109,12 @@ void PortWindow::changeEvent(QEvent* event) {
     }
 }
 
-TForm2::TForm2()
-    : PortWindow("Form2", "PORT A1", {638, 269}, {633, 265}, {181, 136}, kPortA1, true, false) {}
+PortA1Window::PortA1Window()
+    : PortPictureWindow("Form2", "PORT A1", {638, 269}, {633, 265}, {181, 136}, kPortA1, true, false) {}
 
-TForm3::TForm3()
-    : PortWindow("Form3", "PORT A2 (B2)", {637, 285}, {633, 281}, {158, 209}, kPortA2, true, false) {}
+PortA2Window::PortA2Window()
+    : PortPictureWindow("Form3", "PORT A2 (B2)", {637, 285}, {633, 281}, {158, 209}, kPortA2, true, false) {}
 
-TForm6::TForm6() : PortWindow("Form6", "Port C3", {615, 236}, {615, 236}, {246, 190}, kPortC3, false, true) {}
+PortC3Window::PortC3Window() : PortPictureWindow("Form6", "Port C3", {615, 236}, {615, 236}, {246, 190}, kPortC3, false, true) {}
 
 }  // namespace capdecode

@@ -1,4 +1,4 @@
-#include "error_report.h"
+#include "app/qt/error_report.h"
 
 #include <QApplication>
 #include <QMessageBox>

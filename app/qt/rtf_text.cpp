@@ -1,4 +1,4 @@
-#include "rtf_text.h"
+#include "app/qt/rtf_text.h"
 
 #include <cctype>
 #include <vector>

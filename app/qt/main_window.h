@@ -2,7 +2,7 @@
 // The main window: tool bar, filter panel, service buttons, file list of
 // capture files, listing view and status bar.
 
-#include "decode_run.h"
+#include "app/decode_run.h"
 
 #include <QMainWindow>
 
@@ -21,13 +21,13 @@ namespace capdecode {
 class HelpWindow;
 class ListingView;
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // Builds the window, then runs its creation steps (FormCreate), which read
+    // Builds the window, then runs its creation steps (StartSession), which read
     // the settings and start the decoder.
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The picture windows that the PORT buttons show.
     void SetPortWindows(QWidget* portA1, QWidget* portA2, QWidget* portC3);
@@ -55,23 +55,23 @@ public:
     std::function<QString(const QString& title, const QString& proposed)> chooseSaveFile;
 
 public slots:
-    void BitBtn1Click();   // "Dekode"
-    void BitBtn3Click();   // "Sichern"
-    void BitBtn4Click();   // "PORT A1"
-    void BitBtn5Click();   // "PORT A2"
-    void BitBtn6Click();   // "IniFile"
-    void BitBtn7Click();   // "Decode"
-    void BitBtn8Click();   // "Antrieb/Filter"
-    void BitBtn9Click();   // "Clear"
-    void BitBtn10Click();  // "PORT C3"
-    void Button1Click();   // "Shift Text"
-    void Button2Click();   // "getText "
-    void Button3Click();   // "PORT-C3/TUEREN"
-    void Button4Click();   // "PORT HELP"
-    void SpeedButton1Click();  // "SET"
-    void SpeedButton2Click();  // "RES"
-    void CheckBoxClick(QCheckBox* box);
-    void FileListBox1Click(QListWidgetItem* item);
+    void ChooseAndDecode();   // "Dekode"
+    void SaveListing();   // "Sichern"
+    void ShowPortA1();   // "PORT A1"
+    void ShowPortA2();   // "PORT A2"
+    void ShowSettingsFile();   // "IniFile"
+    void ShowDecoderFile();   // "Decode"
+    void AnnotateDrive();   // "Antrieb/Filter"
+    void ClearView();   // "Clear"
+    void ShowPortC3();  // "PORT C3"
+    void ShiftLinesWithText();   // "Shift Text"
+    void CopySelectionToSearchText();   // "getText "
+    void AnnotateDoors();   // "PORT-C3/TUEREN"
+    void ShowHelp();   // "PORT HELP"
+    void SelectAllEventTypes();  // "SET"
+    void SelectNoEventTypes();  // "RES"
+    void ToggleEventType(QCheckBox* box);
+    void DecodeListedFile(QListWidgetItem* item);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,12 +79,12 @@ protected:
 private:
     void BuildToolBar(QWidget* bar);
     QWidget* BuildSidePanel();
-    void FormCreate();
+    void StartSession();
 
     ListingView* editor_ = nullptr;
     QListWidget* fileList_ = nullptr;
-    QLineEdit* edit1_ = nullptr;
-    QSpinBox* spinEdit1_ = nullptr;
+    QLineEdit* searchText_ = nullptr;
+    QSpinBox* shiftBlanks_ = nullptr;
     QList<QCheckBox*> filterBoxes_;
     QLabel* statusPanels_[3] = {};
     QWidget* portA1_ = nullptr;

@@ -1,6 +1,6 @@
-#include "capture_reader.h"
+#include "env/capture_reader.h"
 
-#include "../env/text_file.h"
+#include "env/text_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
