@@ -35,7 +35,6 @@ constexpr Placement kPlacements[] = {
     {77, KURVE, Port::B2, 7}, {82, UMGEHUNG, Port::B2, 4},
 };
 
-constexpr size_t kLetteredLength = 90;
 constexpr size_t kSearchSpan = 255;
 
 bool FlagSet(const std::string& bits, size_t flag) {
@@ -52,20 +51,22 @@ bool AnyFlagSet(const std::string& b2Bits, const std::string& a1Bits) {
     return false;
 }
 
-// The bit text after the tag: up to 8 characters after the first "[" that
-// follows, searched from the second character after the tag's "]".
 void TakeBits(std::string_view line, std::string_view tag, std::string& bits) {
-    const size_t tagIdx = line.find(tag);
-    if (tagIdx == std::string_view::npos) return;
-    const size_t regionIdx = tagIdx + 9;
-    if (regionIdx >= line.size()) return;
-    const std::string_view region = line.substr(regionIdx, kSearchSpan);
-    const size_t open = region.find('[');
-    if (open == std::string_view::npos) return;
-    bits = std::string(line.substr(regionIdx + open + 1, 8));
+    if (const auto found = PortBitText(line, tag)) bits.assign(found->data(), found->size());
 }
 
 }  // namespace
+
+std::optional<std::string_view> PortBitText(std::string_view line, std::string_view tag) {
+    const size_t tagIdx = line.find(tag);
+    if (tagIdx == std::string_view::npos) return std::nullopt;
+    const size_t regionIdx = tagIdx + 9;
+    if (regionIdx >= line.size()) return std::nullopt;
+    const std::string_view region = line.substr(regionIdx, kSearchSpan);
+    const size_t open = region.find('[');
+    if (open == std::string_view::npos) return std::nullopt;
+    return line.substr(regionIdx + open + 1, 8);
+}
 
 DriveLetters ReadDriveLetters() {
     DriveLetters letters;

@@ -4,7 +4,9 @@
 // port B2 and port A1 lines above it showed as set.
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace capdecode {
@@ -12,6 +14,11 @@ namespace capdecode {
 // Bit texts of the last B2 and A1 port lines, kept for the whole program run.
 extern std::string LastB2Bits;
 extern std::string LastA1Bits;
+
+// The bit text that a port line shows for tag ("PORT[B2]"): up to eight
+// characters after the first "[" that follows, searched from the second
+// character after the tag's "]". Empty optional when there is none.
+std::optional<std::string_view> PortBitText(std::string_view line, std::string_view tag);
 
 // The thirteen letters, in the order of their keys V0, V1, V2, INRU, TUFP,
 // UMFP, K1, DREIECK, STERN, UMGEHUNG, AUF, AB, KURVE; '\0' for a key whose
@@ -25,6 +32,11 @@ DriveLetters ReadDriveLetters();
 // The four lines put on top: rule, "überarbeitet von PORTA1B2 : " + date-time,
 // legend, rule (ü is byte 0xFC).
 std::array<std::string, 4> DriveStampLines(const std::string& driveLegend, const std::string& dateTime);
+
+// A lettered line is widened to kLetteredLength characters; its letters
+// stand from column kFirstLetterColumn (1-based) on.
+inline constexpr size_t kFirstLetterColumn = 58;
+inline constexpr size_t kLetteredLength = 90;
 
 // Index of the first line the walk handles once the stamp is on top: the
 // first line after a listing's nine header lines.
