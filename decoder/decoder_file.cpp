@@ -15,14 +15,6 @@ namespace {
 // Two bytes 0xE4 ("ää" in the file's code page) mark a value as missing.
 constexpr std::string_view kMissingValue = "\xE4\xE4";
 
-std::string FillField(const std::string& templ, char letter, uint8_t value) {
-    const TemplateField field = FindTemplateField(templ, letter);
-    if (field.letter == 0) return templ;
-    std::string filled;
-    AppendFilledTemplate(filled, templ, field, value);
-    return filled;
-}
-
 std::string SectionName(int classNumber, uint8_t group) {
     std::string section;
     AppendDecimal(section, static_cast<unsigned>(classNumber));
@@ -95,7 +87,7 @@ std::string LookupDecoderText(int classNumber, uint8_t group, std::string_view k
     return DecoderIni.ReadString(SectionName(classNumber, group), key, defaultValue);
 }
 
-void AppendDecoderEventText(std::string& out, int classNumber, uint8_t group, uint8_t value) {
+void DecoderEventText(std::string& out, int classNumber, uint8_t group, uint8_t value) {
     const DecoderFile::EventTexts* texts = DecoderIniValid ? DecoderIni.Texts(classNumber, group) : nullptr;
     if (const std::string* text = texts ? texts->Value(value) : nullptr) {
         out += *text;
@@ -111,12 +103,6 @@ void AppendDecoderEventText(std::string& out, int classNumber, uint8_t group, ui
         return;
     }
     AppendFilledTemplate(out, *texts->templ, texts->field, value);
-}
-
-std::string DecoderEventText(int classNumber, uint8_t group, uint8_t value) {
-    std::string text;
-    AppendDecoderEventText(text, classNumber, group, value);
-    return text;
 }
 
 TemplateField FindTemplateField(std::string_view templ, char letter) {
@@ -141,7 +127,7 @@ TemplateField FindTemplateField(std::string_view templ) {
 void AppendFilledTemplate(std::string& out, std::string_view templ, const TemplateField& field, uint8_t value) {
     if (field.letter == 'b') {
         out.append(templ.substr(0, field.at - 1));
-        AppendBitText(out, value);  // "[", the eight bits and "]"
+        BitText(out, value);  // "[", the eight bits and "]"
     } else {
         out.append(templ.substr(0, field.at));
         const size_t start = out.size();
@@ -158,18 +144,6 @@ void AppendFilledTemplate(std::string& out, std::string_view templ, const Templa
     }
     // A bit field too near the end lengthens the text: the bits are never cut.
     if (field.at + field.places < templ.size()) out.append(templ.substr(field.at + field.places));
-}
-
-std::string FillDecimalField(std::string templ, uint8_t value) {
-    return FillField(templ, 'd', value);
-}
-
-std::string FillHexField(std::string templ, uint8_t value) {
-    return FillField(templ, 'h', value);
-}
-
-std::string FillBitField(std::string templ, uint8_t value) {
-    return FillField(templ, 'b', value);
 }
 
 }  // namespace capdecode

@@ -50,7 +50,6 @@ public:
     DecoderFile() = default;
     explicit DecoderFile(std::string fileName);
 
-    const std::string& FileName() const { return fileName_; }
     // Reloads the parsed copy if the file changed on disk since the last load.
     void Refresh();
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
@@ -84,17 +83,12 @@ void RefreshDecoderFile();
 
 // Text for an RD (1), KB (2) or TA (3) event: the value's own key, else the
 // group's "<>" template filled with the value, else "class:group,value".
-std::string DecoderEventText(int classNumber, uint8_t group, uint8_t value);
-void AppendDecoderEventText(std::string& out, int classNumber, uint8_t group, uint8_t value);
+// Appended to out.
+void DecoderEventText(std::string& out, int classNumber, uint8_t group, uint8_t value);
 
 // Key of section "class:group", or defaultValue when the file is not valid
 // or the key is absent.
 std::string LookupDecoderText(int classNumber, uint8_t group, std::string_view key,
                               std::string_view defaultValue);
-
-// Template fills; positions of the field are counted from its "[".
-std::string FillDecimalField(std::string templ, uint8_t value);
-std::string FillHexField(std::string templ, uint8_t value);
-std::string FillBitField(std::string templ, uint8_t value);
 
 }  // namespace capdecode

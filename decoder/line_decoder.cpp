@@ -36,15 +36,15 @@ bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uin
     switch (type) {
         case 1:  // RD: group from b2, value from b1
             out += "  RD "sv;
-            AppendDecoderEventText(out, 1, b2, b1);
+            DecoderEventText(out, 1, b2, b1);
             return true;
         case 2:
             out += "  KB "sv;
-            AppendDecoderEventText(out, 2, b1, b2);
+            DecoderEventText(out, 2, b1, b2);
             return true;
         case 3:
             out += "  TA "sv;
-            AppendDecoderEventText(out, 3, b1, b2);
+            DecoderEventText(out, 3, b1, b2);
             return true;
         case 4:
             out += "  T-1"sv;
@@ -54,10 +54,10 @@ bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uin
             out += "  T-2"sv;
             AppendPlainNumbers(out, type, b1, b2);
             return true;
-        case 6: AppendPortEvent(out, b1, b2); return true;
-        case 7: return AppendShaftCopy(out, b1, b2);
-        case 8: AppendApproach(out, b2); return true;
-        case 9: AppendPanic(out, b1, b2, b3); return true;
+        case 6: FormatPortEvent(out, b1, b2); return true;
+        case 7: return FormatShaftCopy(out, b1, b2);
+        case 8: FormatApproach(out, b2); return true;
+        case 9: FormatPanic(out, b1, b2, b3); return true;
         default: AppendPlainNumbers(out, type, b1, b2); return true;
     }
 }
@@ -99,7 +99,7 @@ void DecodeCaptureLineInto(std::string_view input, std::string& out) {
     const uint8_t b3 = static_cast<uint8_t>(digits[6] * 16 + digits[7]);
 
     if (type == kTimeRecordType) {
-        AppendTimeRecord(out, b1, b2);
+        FormatTimeRecord(out, b1, b2);
         return;
     }
     if (type > 15 || (EventFilter >> type & 1u) == 0) return;
@@ -116,7 +116,7 @@ std::string DecodeCaptureLine(std::string_view line) {
     return out;
 }
 
-void AppendTimeRecord(std::string& out, uint8_t b1, uint8_t b2) {
+void FormatTimeRecord(std::string& out, uint8_t b1, uint8_t b2) {
     const unsigned t = b1 + 256u * b2;
     const unsigned r = t % 1800;
     out += "--"sv;
@@ -125,12 +125,6 @@ void AppendTimeRecord(std::string& out, uint8_t b1, uint8_t b2) {
     AppendRightAligned(out, r / 30, 2);
     out += ':';
     AppendRightAligned(out, (r % 30) * 2, 2);
-}
-
-std::string FormatTimeRecord(uint8_t b1, uint8_t b2) {
-    std::string text;
-    AppendTimeRecord(text, b1, b2);
-    return text;
 }
 
 bool IsTimeLine(std::string_view text) {

@@ -23,8 +23,7 @@ std::string DecodeCaptureLine(std::string_view line);
 void DecodeCaptureLineInto(std::string_view line, std::string& out);
 
 // "--hh:mm:ss" from a count of 2-second steps (b1 low byte), blank-filled.
-std::string FormatTimeRecord(uint8_t b1, uint8_t b2);
-void AppendTimeRecord(std::string& out, uint8_t b1, uint8_t b2);
+void FormatTimeRecord(std::string& out, uint8_t b1, uint8_t b2);
 
 // True for a listing line that is a time line: "--" and ":" as fifth character.
 bool IsTimeLine(std::string_view text);

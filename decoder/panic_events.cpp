@@ -73,7 +73,7 @@ std::string ExpandPanicText(std::string message, const std::string& section, con
     return message;
 }
 
-void AppendPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
+void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
     if (b1 < kFirstRecordModule) {
         out += kModuleLabels[b1];
         out += " PANIC  ["sv;
@@ -96,12 +96,6 @@ void AppendPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
     out += ':';
     AppendDecimal(out, b3);
     out += ']';
-}
-
-std::string FormatPanic(uint8_t b1, uint8_t b2, uint8_t b3) {
-    std::string text;
-    AppendPanic(text, b1, b2, b3);
-    return text;
 }
 
 }  // namespace capdecode

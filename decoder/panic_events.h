@@ -15,9 +15,8 @@ struct PanicRecord {
 
 PanicRecord MakePanicRecord(uint8_t b1, uint8_t b2, uint8_t b3);
 
-// Class text of a panic event; never empty.
-std::string FormatPanic(uint8_t b1, uint8_t b2, uint8_t b3);
-void AppendPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3);
+// Appends the class text of a panic event; never empty.
+void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3);
 
 // Message for the event from section "b1:b2" or else "b1", expanded; the
 // empty text when there is none.

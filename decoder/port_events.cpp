@@ -8,7 +8,7 @@ namespace capdecode {
 
 std::string LastCopyText;
 
-void AppendBitText(std::string& out, uint8_t value) {
+void BitText(std::string& out, uint8_t value) {
     char text[10];
     text[0] = '[';
     for (int bit = 7; bit >= 0; --bit) text[8 - bit] = (value >> bit & 1) ? '1' : '0';
@@ -16,26 +16,14 @@ void AppendBitText(std::string& out, uint8_t value) {
     out.append(text, sizeof text);
 }
 
-std::string BitText(uint8_t value) {
-    std::string text;
-    AppendBitText(text, value);
-    return text;
-}
-
-void AppendPortEvent(std::string& out, uint8_t b1, uint8_t b2) {
+void FormatPortEvent(std::string& out, uint8_t b1, uint8_t b2) {
     out += "  PORT["sv;
     AppendHex2(out, b1);
     out += "]   "sv;
-    AppendBitText(out, b2);
+    BitText(out, b2);
 }
 
-std::string FormatPortEvent(uint8_t b1, uint8_t b2) {
-    std::string text;
-    AppendPortEvent(text, b1, b2);
-    return text;
-}
-
-bool AppendShaftCopy(std::string& out, uint8_t b1, uint8_t b2) {
+bool FormatShaftCopy(std::string& out, uint8_t b1, uint8_t b2) {
     static constexpr char kLetters[] = "aBbFOU";  // bits 5 down to 0
     const size_t start = out.size();
     out.append(12, ' ');
@@ -52,24 +40,12 @@ bool AppendShaftCopy(std::string& out, uint8_t b1, uint8_t b2) {
     return true;
 }
 
-std::string FormatShaftCopy(uint8_t b1, uint8_t b2) {
-    std::string text;
-    AppendShaftCopy(text, b1, b2);
-    return text;
-}
-
-void AppendApproach(std::string& out, uint8_t b2) {
+void FormatApproach(std::string& out, uint8_t b2) {
     out += "  EINFAHRT  >["sv;
     AppendRightAligned(out, b2 & 63u, 2);
     out += "]< "sv;
     if (b2 & 0x80) out += "<AB>"sv;
     if (b2 & 0x40) out += "<AUF>"sv;
-}
-
-std::string FormatApproach(uint8_t b2) {
-    std::string text;
-    AppendApproach(text, b2);
-    return text;
 }
 
 }  // namespace capdecode

@@ -1,6 +1,6 @@
 #pragma once
 // Port, shaft-copying and approach events: formatted from their bytes alone.
-// The Append forms write into a caller's buffer for the decode run's hot path.
+// Each formatter appends to out, the caller's line buffer.
 
 #include <cstdint>
 #include <string>
@@ -11,21 +11,17 @@ namespace capdecode {
 extern std::string LastCopyText;
 
 // "[" + bits 7..0 as "1"/"0" + "]", e.g. 0x12 gives "[00010010]".
-std::string BitText(uint8_t value);
-void AppendBitText(std::string& out, uint8_t value);
+void BitText(std::string& out, uint8_t value);
 
 // "  PORT[B2]   [00010010]": port number in hex, then the bit text of b2.
-std::string FormatPortEvent(uint8_t b1, uint8_t b2);
-void AppendPortEvent(std::string& out, uint8_t b1, uint8_t b2);
+void FormatPortEvent(std::string& out, uint8_t b1, uint8_t b2);
 
-// Twelve blanks, ">[ 5]< ", then the letters of bits 5..0 of b2; the empty
-// text when it equals LastCopyText, which it otherwise replaces.
-std::string FormatShaftCopy(uint8_t b1, uint8_t b2);
-// Appends the text and returns true, or returns false for a repeat.
-bool AppendShaftCopy(std::string& out, uint8_t b1, uint8_t b2);
+// Twelve blanks, ">[ 5]< ", then the letters of bits 5..0 of b2. A text equal
+// to LastCopyText is a repeat: out is left as it was and the result is false;
+// otherwise the text is appended, replaces LastCopyText, and the result is true.
+bool FormatShaftCopy(std::string& out, uint8_t b1, uint8_t b2);
 
 // "  EINFAHRT  >[ 3]< " + "<AB>" for bit 7 + "<AUF>" for bit 6 of b2.
-std::string FormatApproach(uint8_t b2);
-void AppendApproach(std::string& out, uint8_t b2);
+void FormatApproach(std::string& out, uint8_t b2);
 
 }  // namespace capdecode

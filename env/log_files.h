@@ -29,6 +29,7 @@ public:
     TLogFile();
     void AddLine(const std::string& text);
 
+    // Offered to show the log live (a debug window); nothing sets it yet.
     std::function<void(const std::string&)> OnWrite;
 };
 

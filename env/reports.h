@@ -12,7 +12,7 @@ using ReportRoutine = std::function<void(const std::string&)>;
 
 struct TReports {
     ReportRoutine LogLine;
-    ReportRoutine DebugLine;
+    ReportRoutine DebugLine;  // offered for modules' trace lines; nothing traces through it yet
     std::string SwitchText;
     uint32_t Switches = 0;  // switch n in bit n
 };

@@ -36,8 +36,6 @@ public:
     TextFileWriter(TextFileWriter&& other) noexcept;
     TextFileWriter& operator=(TextFileWriter&& other) noexcept;
 
-    bool IsOpen() const { return fd_ >= 0; }
-    const std::string& FileName() const { return fileName_; }
 
     void WriteLine(std::string_view text);
     void Write(std::string_view bytes);

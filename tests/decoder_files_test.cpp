@@ -121,21 +121,25 @@ TEST_F(DecoderFilesTest, BothFilesAbsentGivePlainNumbers) {
 TEST(TemplateFields, FillRules) {
     struct Case {
         const char* name;
-        std::string (*fill)(std::string, uint8_t);
+        char letter;
         const char* templ;
         uint8_t value;
         const char* expected;
     } cases[] = {
-        {"two-place decimal takes a zero", FillDecimalField, "[dd]", 5, "[05]"},
-        {"two-place decimal drops surplus digits", FillDecimalField, "[dd]", 123, "[12]"},
-        {"third d makes three places whatever is between", FillDecimalField, "[dxd]", 5, "[005]"},
-        {"only the first field is filled", FillDecimalField, "[d] [d]", 7, "[7] [d]"},
-        {"one-place hex shows the high digit", FillHexField, "[h]", 0xAB, "[A]"},
-        {"three-place hex takes a leading zero", FillHexField, "[hhh]", 0xAB, "[0AB]"},
-        {"bit field overwrites ten positions", FillBitField, "x[bbbbbbbb]y", 0x81, "x[10000001]y"},
-        {"bit field near the end lengthens the text", FillBitField, "x[bb", 0x81, "x[10000001]"},
+        {"two-place decimal takes a zero", 'd', "[dd]", 5, "[05]"},
+        {"two-place decimal drops surplus digits", 'd', "[dd]", 123, "[12]"},
+        {"third d makes three places whatever is between", 'd', "[dxd]", 5, "[005]"},
+        {"only the first field is filled", 'd', "[d] [d]", 7, "[7] [d]"},
+        {"one-place hex shows the high digit", 'h', "[h]", 0xAB, "[A]"},
+        {"three-place hex takes a leading zero", 'h', "[hhh]", 0xAB, "[0AB]"},
+        {"bit field overwrites ten positions", 'b', "x[bbbbbbbb]y", 0x81, "x[10000001]y"},
+        {"bit field near the end lengthens the text", 'b', "x[bb", 0x81, "x[10000001]"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.fill(c.templ, c.value), c.expected) << c.name;
+    for (const Case& c : cases) {
+        std::string filled;
+        AppendFilledTemplate(filled, c.templ, FindTemplateField(c.templ, c.letter), c.value);
+        EXPECT_EQ(filled, c.expected) << c.name;
+    }
 }
 
 TEST(ExpandPanicText, PlaceholderOrderAndForms) {

@@ -75,8 +75,11 @@ TEST_F(LineDecoderTest, RepeatedShaftCopyingEventIsDropped) {
 }
 
 TEST(BitText, BitSevenFirst) {
-    EXPECT_EQ(BitText(0x12), "[00010010]");
-    EXPECT_EQ(BitText(0x80), "[10000000]");
+    for (const auto& [value, text] : {std::pair<uint8_t, const char*>{0x12, "[00010010]"}, {0x80, "[10000000]"}}) {
+        std::string out = "x";
+        BitText(out, value);
+        EXPECT_EQ(out, std::string("x") + text) << "appends";
+    }
 }
 
 }  // namespace

@@ -50,8 +50,15 @@ std::string ModelFill(std::string templ, char letter, uint8_t value) {
     return templ;
 }
 
-void CheckFill(std::string (*fill)(std::string, uint8_t), const std::string& templ, char letter, uint8_t value) {
-    if (fill(templ, value) != ModelFill(templ, letter, value)) std::abort();
+void CheckFill(const std::string& templ, char letter, uint8_t value) {
+    const capdecode::TemplateField field = capdecode::FindTemplateField(templ, letter);
+    std::string filled;
+    if (field.letter == 0) {
+        filled = templ;
+    } else {
+        capdecode::AppendFilledTemplate(filled, templ, field, value);
+    }
+    if (filled != ModelFill(templ, letter, value)) std::abort();
 }
 
 }  // namespace
@@ -72,12 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecoderIniValid = true;
     IniStore = std::make_unique<MemIniStore>(MemIniStore::FromText(text));
 
-    for (int classNumber = 1; classNumber <= 3; ++classNumber) DecoderEventText(classNumber, group, value);
-    FormatPanic(group % 8, value, b3);
-    FormatPanic(group, value, b3);
-    CheckFill(FillDecimalField, text, 'd', value);
-    CheckFill(FillHexField, text, 'h', value);
-    CheckFill(FillBitField, text, 'b', value);
+    std::string out;
+    for (int classNumber = 1; classNumber <= 3; ++classNumber) DecoderEventText(out, classNumber, group, value);
+    FormatPanic(out, group % 8, value, b3);
+    FormatPanic(out, group, value, b3);
+    CheckFill(text, 'd', value);
+    CheckFill(text, 'h', value);
+    CheckFill(text, 'b', value);
     ExpandPanicText(text, text.substr(0, 16), MakePanicRecord(group, value, b3));
     return 0;
 }
