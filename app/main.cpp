@@ -17,7 +17,11 @@
 using namespace capdecode;
 
 int main(int argc, char** argv) {
+    // The logs and the listing header record the command line as given; the
+    // toolkit takes its own options ("-style fusion") out of argv.
+    const std::vector<std::string> args(argv, argv + argc);
     QApplication app(argc, argv);
+    const std::vector<std::string> programArgs(argv, argv + argc);
     QApplication::setApplicationName("capdecode");
 
     // The toolkit's own texts (dialogs, standard buttons) in German.
@@ -26,7 +30,6 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtGerman);
     }
 
-    const std::vector<std::string> args(argv, argv + argc);
     StartReports();
     try {
         InitEnvironment(args);
@@ -48,7 +51,7 @@ int main(int argc, char** argv) {
         mainWindow.SetPortWindows(&portA1, &portA2, &portC3);
         mainWindow.show();
         // "capdecode FILE.cap", as a file manager starts it: decoded as if chosen with "Dekode".
-        if (const std::string capture = CaptureArgument(args); !capture.empty()) {
+        if (const std::string capture = CaptureArgument(programArgs); !capture.empty()) {
             mainWindow.DecodeChosenFile(QFile::decodeName(QByteArray::fromStdString(capture)));
         }
         exitCode = QApplication::exec();
