@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::vector<std::string> programArgs(argv, argv + argc);
     QApplication::setApplicationName("capdecode");
+    QGuiApplication::setDesktopFileName("de.capdecode.capdecode");  // the installed desktop entry
 
     // The toolkit's own texts (dialogs, standard buttons) in German.
     QTranslator qtGerman;

@@ -440,6 +440,11 @@ void GuiTest::warningsGoBesideThePanels() {
     form_ = std::make_unique<TForm1>();
     QVERIFY(Find<QLabel>("StatusWarning")->text().contains("Einstellungsdatei"));
     QVERIFY(errors_.isEmpty());
+
+    // A capture named at start that does not exist fails like any run.
+    form_->DecodeChosenFile(QString::fromStdString(dir_->File("data/missing.cap")));
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_.front().contains("missing.cap"), qPrintable(errors_.front()));
 }
 
 void GuiTest::longFileNamesHaveATooltip() {

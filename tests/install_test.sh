@@ -61,7 +61,8 @@ open-capture)
   cp -r "$source/examples/." "$work/"
   rm -f "$work"/daten/*.TXT "$work"/log/*.log
   cd "$work"
-  QT_QPA_PLATFORM=offscreen "$build/capdecode" daten/COR55-0.CAP &
+  # The toolkit's own options before the capture: logged as given, not taken for a capture.
+  QT_QPA_PLATFORM=offscreen "$build/capdecode" -style fusion daten/COR55-0.CAP &
   pid=$!
   for _ in $(seq 100); do
     [ -s daten/COR55-0.TXT ] && tail -n 1 daten/COR55-0.TXT | grep -q "Ende der Fahrt" && break
@@ -71,5 +72,7 @@ open-capture)
   wait "$pid" 2>/dev/null || true
   tail -n +10 daten/COR55-0.TXT | cmp - "$source/tests/data/COR55-0.expected"
   echo "the capture named at start was decoded"
+  sed -n 2p log/capdecode.log | tr -d '\r' | grep -qx -- "parameter= -style fusion daten/COR55-0.CAP " ||
+    { echo "command line not logged as given: $(sed -n 2p log/capdecode.log)"; exit 1; }
   ;;
 esac
