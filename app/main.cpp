@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
         InitEnvironment(args);
     } catch (const std::exception& e) {
         ReportFailure(e);
+        // A log opened before the failure still gets its closing line.
+        try {
+            CloseEnvironment();
+        } catch (const std::exception&) {
+        }
         return 1;
     }
 
