@@ -35,7 +35,8 @@ struct DecodeSettings {
 
 // Reads DecoderFileName, ErrorFileName and DriveLegend from the settings,
 // then starts the decoder (which switches IniStore to the error-text file).
-// Fills settings as far as it gets before a failure, which it throws.
+// Never fails: a decoder or error-text file that cannot be read counts as
+// missing (StartDecoder).
 void ReadSettingsAndStartDecoder(DecodeSettings& settings);
 
 // The capture name without its last three characters, plus "TXT".
