@@ -11,6 +11,7 @@
 #include "env/capture_reader.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,11 +65,12 @@ std::string WriteListing(const std::string& captureFileName, const DecodeRunOpti
     CaptureLineReader capture(captureFileName);
     const std::string listingName = ListingNameFor(captureFileName);
     RefuseSelfOverwrite(capture.Descriptor(), listingName);
-    TextFileWriter listing(listingName, TextFileWriter::Mode::Replace);
-
-    // A listing depends on its capture file alone, not on the run before it.
+    // Before the listing is created: nothing that happens here may leave an
+    // old listing emptied. A listing depends on its capture file alone, not
+    // on the run before it.
     LastCopyText.clear();
     RefreshDecoderFile();
+    TextFileWriter listing(listingName, TextFileWriter::Mode::Replace);
 
     size_t index = 0;
     std::string edited;
@@ -120,8 +122,12 @@ void RunDecode(const std::string& captureFileName, const DecodeRunOptions& optio
 std::string CaptureArgument(const std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.rfind("/i=", 0) == 0 || arg.rfind("/m=", 0) == 0) continue;
-        if (FileExists(arg)) return FullPath(arg);
+        if (arg.empty() || arg.rfind("/i=", 0) == 0 || arg.rfind("/m=", 0) == 0) continue;
+        // An option the toolkit did not know is no capture, nor is a folder.
+        std::error_code ignored;
+        if (arg.front() == '-' || std::filesystem::is_directory(arg, ignored)) continue;
+        // A missing file is named too: its run reports it.
+        return FullPath(arg);
     }
     return {};
 }

@@ -35,7 +35,8 @@ struct DecodeSettings {
 
 // Reads DecoderFileName, ErrorFileName and DriveLegend from the settings,
 // then starts the decoder (which switches IniStore to the error-text file).
-// Fills settings as far as it gets before a failure, which it throws.
+// Never fails: a decoder or error-text file that cannot be read counts as
+// missing (StartDecoder).
 void ReadSettingsAndStartDecoder(DecodeSettings& settings);
 
 // The capture name without its last three characters, plus "TXT".
@@ -50,9 +51,9 @@ std::string WriteListing(const std::string& captureFileName, const DecodeRunOpti
 void RunDecode(const std::string& captureFileName, const DecodeRunOptions& options,
                const std::function<void(const std::string&)>& show);
 
-// The capture file named on the command line: the first argument after the
-// program that is not a "/i=" or "/m=" switch and names an existing file;
-// empty when there is none.
+// The capture file named on the command line, as a full name: the first
+// argument after the program that is not a "/i=" or "/m=" switch, an option
+// ("-...") or a folder, whether it exists or not; empty when there is none.
 std::string CaptureArgument(const std::vector<std::string>& args);
 
 // Full path of the running program.

@@ -4,12 +4,13 @@
 #include "annotate/drive_annotation.h"
 #include "annotate/text_tools.h"
 #include "app/decode_run.h"
+#include "cli/cli_options.h"
 #include "decoder/line_decoder.h"
 #include "env/date_time.h"
 #include "env/environment.h"
 #include "env/full_path.h"
 #include "env/reports.h"
-#include "cli/cli_options.h"
+#include "env/warnings.h"
 
 #include <clocale>
 #include <iostream>
@@ -27,6 +28,21 @@ constexpr const char* kSettingsProgramName = "capdecode";
 
 void ReportError(const std::exception& e) {
     std::cerr << "capdecode-cli: " << e.what() << '\n';
+}
+
+void ReportWarnings() {
+    for (const std::string& warning : TakeWarnings()) std::cerr << "capdecode-cli: " << warning << '\n';
+}
+
+// Closes the environment (logs, store); a failure to close fails the run.
+bool CloseEnvironmentReporting() {
+    try {
+        CloseEnvironment();
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(e);
+        return false;
+    }
 }
 
 // Batch annotation: each file starts from an empty drive state, so a result
@@ -75,9 +91,13 @@ int main(int argc, char** argv) {
         InitEnvironment(args, kSettingsProgramName);
         ReadSettingsAndStartDecoder(settings);
     } catch (const std::exception& e) {
+        ReportWarnings();
         ReportError(e);
+        // Whatever opened before the failure gets its closing lines.
+        CloseEnvironmentReporting();
         return kExitFailure;
     }
+    ReportWarnings();
     EventFilter = cli->eventFilter;
 
     const ListingHeader header{OwnProgramPath(), args.size() > 1 ? args[1] : std::string(),
@@ -93,13 +113,9 @@ int main(int argc, char** argv) {
             ReportError(e);
             anyFailed = true;
         }
+        ReportWarnings();  // a decoder file that turned unreadable
     }
 
-    try {
-        CloseEnvironment();
-    } catch (const std::exception& e) {
-        ReportError(e);
-        anyFailed = true;
-    }
+    if (!CloseEnvironmentReporting()) anyFailed = true;
     return anyFailed ? kExitFailure : 0;
 }

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace capdecode {
 
 DecoderFile DecoderIni;
@@ -31,16 +33,23 @@ DecoderFile::DecoderFile(std::string fileName) : fileName_(std::move(fileName)) 
 
 DecoderFile::Signature DecoderFile::CurrentSignature() const {
     struct stat st {};
-    if (fileName_.empty() || ::stat(fileName_.c_str(), &st) != 0) return {};
-    return {true, static_cast<long long>(st.st_size),
-            static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-            static_cast<unsigned long long>(st.st_ino)};
+    if (fileName_.empty()) return {};
+    if (::stat(fileName_.c_str(), &st) != 0) {
+        // A missing file is the quiet case; any other failure is kept so that
+        // it is reported once and not again at every run.
+        return {false, 0, 0, 0, 0, errno == ENOENT || errno == ENOTDIR ? 0 : errno};
+    }
+    auto ns = [](const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+    // The change time catches a change of the file's permissions.
+    return {true, static_cast<long long>(st.st_size), ns(st.st_mtim), ns(st.st_ctim),
+            static_cast<unsigned long long>(st.st_ino), 0};
 }
 
 void DecoderFile::Refresh() {
     Signature now = CurrentSignature();
     if (now == loaded_) return;
-    store_ = MemIniStore::FromFile(fileName_);
+    // A file that cannot be read counts as missing: its events show plain numbers.
+    store_ = MemIniStore::FromFileOrEmpty(fileName_);
     loaded_ = now;
     IndexEventSections();
 }

@@ -51,6 +51,8 @@ public:
     explicit DecoderFile(std::string fileName);
 
     // Reloads the parsed copy if the file changed on disk since the last load.
+    // Never fails: a file that cannot be read gives no texts, and a warning
+    // (AddWarning) once per change of its state.
     void Refresh();
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     // The section of an event, or null when the file has no such section.
@@ -61,7 +63,9 @@ private:
         bool exists = false;
         long long size = 0;
         long long modifiedNs = 0;
+        long long changedNs = 0;
         unsigned long long inode = 0;
+        int error = 0;  // errno of a failed look at a file that is not simply missing
         bool operator==(const Signature&) const = default;
     };
     Signature CurrentSignature() const;

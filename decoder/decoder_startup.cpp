@@ -11,7 +11,7 @@ void StartDecoder() {
     OpenDecoderFile();
     // Both names are read through the settings before the store changes.
     std::string errorFileName = GetErrorFileName();
-    IniStore = std::make_unique<MemIniStore>(MemIniStore::FromFile(errorFileName));
+    IniStore = std::make_unique<MemIniStore>(MemIniStore::FromFileOrEmpty(errorFileName));
 }
 
 void OpenDecoderFile() {

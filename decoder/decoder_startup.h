@@ -9,8 +9,8 @@ namespace capdecode {
 inline constexpr const char* kDecoderIdentity = "version-3";
 
 // Empties LastCopyText, opens the decoder file, then replaces IniStore by the
-// error-text file. Throws FileError when the error-text file exists but
-// cannot be read.
+// error-text file. Never fails: a file that cannot be read counts as
+// missing, with a warning when it exists (AddWarning).
 void StartDecoder();
 
 // Opens DecoderIni on GetDecodeFileName() and sets DecoderIniValid.

@@ -52,7 +52,9 @@ std::string ExpandPanicText(std::string message, const std::string& section, con
     if (message.find('%') == std::string::npos) return message;
     // The section's "%t" text is read only for a message that asks for it.
     if (size_t at = message.find("%t"); at != std::string::npos) {
-        message.replace(at, 2, ReadIniString(section, "%t", "%t"));
+        // "?" counts as missing here too: the "%t" stays.
+        const std::string text = ReadIniString(section, "%t", kMissing);
+        if (text != kMissing) message.replace(at, 2, text);
     }
     ReplaceFirst(message, "%m", DecimalText(record.P[1]));
     ReplaceFirst(message, "%n", DecimalText(record.P[2]));

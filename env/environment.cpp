@@ -5,6 +5,9 @@
 #include "env/reports.h"
 #include "env/text_case.h"
 #include "env/text_file.h"
+#include "env/warnings.h"
+
+#include <cstdlib>
 
 namespace capdecode {
 
@@ -16,6 +19,8 @@ std::string BaseDir;
 std::string MachineType;
 DirectorySet Directories;
 std::unique_ptr<MemIniStore> LanguageStore;
+std::string SettingsRelativeFolder;
+std::string SystemSettingsFolder = "/etc/capdecode";
 
 namespace {
 
@@ -23,7 +28,24 @@ constexpr std::string_view kBasePlaceholder = "$(BASE)";
 constexpr size_t kSwitchValueLimit = 255;
 
 std::string ResolvedDirectory(std::string_view key) {
-    return FullPath(ExpandBase(ReadIniString("files", key, "")));
+    return SettingsFullPath(ExpandBase(ReadIniString("files", key, "")));
+}
+
+// The default settings file by its name, in the first configuration folder
+// that holds it; empty when none does.
+std::string FindConfiguredSettings(const std::string& iniName) {
+    for (const std::string& folder : ConfigSettingsFolders()) {
+        const std::string candidate = FullPath(folder + "/" + iniName);
+        if (FileExists(candidate)) return candidate;
+    }
+    return {};
+}
+
+std::string NoSettingsWarning(const std::string& given, const std::string& iniName) {
+    if (!given.empty()) return "Warnung: Einstellungsdatei nicht gefunden: " + given + "; es geht ohne sie weiter";
+    std::string searched = iniName + " im Arbeitsordner";
+    for (const std::string& folder : ConfigSettingsFolders()) searched += ", " + folder + "/" + iniName;
+    return "Warnung: keine Einstellungsdatei gefunden (gesucht: " + searched + "); es geht ohne sie weiter";
 }
 
 }  // namespace
@@ -54,7 +76,10 @@ std::string ExpandBase(const std::string& path) {
 std::string MakeAbsolute(const std::string& directory, const std::string& fileName) {
     std::string dir = ExpandBase(directory);
     std::string name = ExpandBase(fileName);
-    std::string result = FullPath(name) == name ? name : dir + "/" + name;
+    // On Linux a leading "/" makes a name absolute, whatever "//" or "/./" it
+    // holds; comparing with its full path would fold those and miss it.
+    const bool absolute = name.empty() || name.front() == '/';
+    std::string result = absolute ? name : dir + "/" + name;
     if (ReportSwitchOn(0)) MainLogLine("*** TestAbsolute: " + result);
     return result;
 }
@@ -66,11 +91,22 @@ void LoadSettings(const std::string& programFileName, const std::string& setting
         name = (dot == std::string::npos ? programFileName : programFileName.substr(0, dot)) + ".INI";
     }
     SettingsFileName = FullPath(name);
+    SettingsRelativeFolder.clear();
+    // Started from a file manager the working folder is rarely the one with
+    // the settings: without "/i=" the user's and the system's configuration
+    // folders come next, and names in a file found there are its own.
+    if (settingsFileName.empty() && !FileExists(SettingsFileName)) {
+        if (std::string found = FindConfiguredSettings(FileNamePart(name)); !found.empty()) {
+            SettingsFileName = found;
+            SettingsRelativeFolder = FolderPart(found);
+        }
+    }
     if (FileExists(SettingsFileName)) {
         IniStore = std::make_unique<MemIniStore>(MemIniStore::FromFile(SettingsFileName));
         SettingsFileFound = true;
         BaseDir = ReadIniString("files", "base", "");
     } else {
+        AddWarning(NoSettingsWarning(settingsFileName.empty() ? std::string() : SettingsFileName, FileNamePart(name)));
         IniStore.reset();
         SettingsFileName.clear();
         SettingsFileFound = false;
@@ -105,7 +141,7 @@ void OpenEnvironment() {
     if (MachineType.empty()) MachineType = UpperText(GetMachineType());
     MainLog = std::make_unique<TLogFile>();
     LogOnLog = std::make_unique<TLogOnFile>();
-    LanguageStore = std::make_unique<MemIniStore>(MemIniStore::FromFile(GetLanguageFileName()));
+    LanguageStore = std::make_unique<MemIniStore>(MemIniStore::FromFileOrEmpty(GetLanguageFileName()));
 }
 
 void ReportDirectories() {
@@ -129,7 +165,26 @@ void CloseEnvironment() {
     Directories = {};
     MachineType.clear();
     SettingsFileName.clear();
+    SettingsRelativeFolder.clear();
     BaseDir.clear();
+}
+
+std::vector<std::string> ConfigSettingsFolders() {
+    std::vector<std::string> folders;
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    // A relative XDG_CONFIG_HOME is invalid and ignored.
+    if (xdg != nullptr && xdg[0] == '/') {
+        folders.push_back(std::string(xdg) + "/capdecode");
+    } else if (home != nullptr && home[0] == '/') {
+        folders.push_back(std::string(home) + "/.config/capdecode");
+    }
+    if (!SystemSettingsFolder.empty()) folders.push_back(SystemSettingsFolder);
+    return folders;
+}
+
+std::string SettingsFullPath(const std::string& name) {
+    return SettingsRelativeFolder.empty() ? FullPath(name) : FullPathFrom(SettingsRelativeFolder, name);
 }
 
 std::string GetDataDir() {
@@ -137,7 +192,7 @@ std::string GetDataDir() {
 }
 
 std::string GetDecodeFileName() {
-    return FullPath(ExpandBase(ReadIniString("files", "decodefile", "")));
+    return SettingsFullPath(ExpandBase(ReadIniString("files", "decodefile", "")));
 }
 
 std::string GetErrorFileName() {

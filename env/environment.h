@@ -33,6 +33,13 @@ extern std::string BaseDir;
 extern std::string MachineType;
 extern DirectorySet Directories;
 extern std::unique_ptr<MemIniStore> LanguageStore;
+// The folder that relative names of the settings are taken from: empty for
+// the working directory; the settings file's own folder when it was found in
+// a configuration folder.
+extern std::string SettingsRelativeFolder;
+// The system's folder for the default settings, "/etc/capdecode"; empty
+// leaves it out of the search.
+extern std::string SystemSettingsFolder;
 
 // Reads through IniStore; without a store every read gives its default.
 std::string ReadIniString(std::string_view section, std::string_view key, std::string_view defaultValue);
@@ -49,7 +56,16 @@ std::string ExpandBase(const std::string& path);
 // Linux "/" takes the place of the controller platform's "\").
 std::string MakeAbsolute(const std::string& directory, const std::string& fileName);
 
-// Finds and loads the settings file; programFileName has no directory.
+// Where the default settings file is looked for after the working folder:
+// $XDG_CONFIG_HOME/capdecode (else ~/.config/capdecode), then SystemSettingsFolder.
+std::vector<std::string> ConfigSettingsFolders();
+// name resolved to its full path, a relative one against SettingsRelativeFolder.
+std::string SettingsFullPath(const std::string& name);
+
+// Finds and loads the settings file; programFileName has no directory. The
+// default name is looked for in the working folder, then in
+// ConfigSettingsFolders(); a name given with "/i=" only where it says. When
+// none is found it queues a warning (AddWarning).
 void LoadSettings(const std::string& programFileName, const std::string& settingsFileName);
 
 // Start-up before any window. args are the command line; programFileName, when

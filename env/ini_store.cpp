@@ -2,6 +2,7 @@
 
 #include "env/text_case.h"
 #include "env/text_file.h"
+#include "env/warnings.h"
 
 #include <cerrno>
 
@@ -39,6 +40,15 @@ MemIniStore MemIniStore::FromFile(const std::string& fileName) {
         const int err = e.code().value();
         if (err == ENOENT || err == ENOTDIR || err == EISDIR) return {};
         throw;
+    }
+}
+
+MemIniStore MemIniStore::FromFileOrEmpty(const std::string& fileName) {
+    try {
+        return FromFile(fileName);
+    } catch (const std::system_error& e) {
+        AddWarning(UnreadableFileWarning(e.what()));
+        return {};
     }
 }
 

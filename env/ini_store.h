@@ -18,6 +18,10 @@ public:
     // Loads fileName whole. A missing file, a folder or an empty name gives
     // the empty store; any other read failure throws FileError.
     static MemIniStore FromFile(const std::string& fileName);
+    // The same, but any failure gives the empty store: silently for a file
+    // that is missing, a folder or an empty name; otherwise the failure is
+    // queued as a warning (AddWarning) naming the file.
+    static MemIniStore FromFileOrEmpty(const std::string& fileName);
     // Parses INI text; lines end at CR LF, CR or LF, and 0x1A ends the input.
     static MemIniStore FromText(std::string_view text);
 

@@ -32,7 +32,7 @@ void TMyFile::Close() {
 }
 
 TLogFile::TLogFile() {
-    FileName = FullPath(ExpandBase(ReadIniString("logfiles", "mainlogfile", "")));
+    FileName = SettingsFullPath(ExpandBase(ReadIniString("logfiles", "mainlogfile", "")));
     if (FileName.empty()) return;
 
     if (FileExists(FileName) && ::unlink(FileName.c_str()) != 0) throw FileError(errno, FileName);
@@ -63,6 +63,9 @@ void TLogFile::AddLine(const std::string& text) {
 TLogOnFile::TLogOnFile() {
     FileName = ExpandBase(ReadIniString("Logfiles", "logonfile", ""));
     if (FileName.empty()) return;
+    // Taken from the working directory as written, unless the settings came
+    // from a configuration folder: then from that folder.
+    if (!SettingsRelativeFolder.empty()) FileName = SettingsFullPath(FileName);
 
     if (FileExists(FileName)) {
         LogText = TextFileWriter(FileName, TextFileWriter::Mode::Append);

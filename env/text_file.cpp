@@ -30,6 +30,33 @@ int WriteFully(int fd, std::string_view bytes) {
     return 0;
 }
 
+// Writes bytes over target's own content, for a folder that takes no new file
+// while the file itself is writable. The old content is kept in memory and
+// put back when the write fails, so that it is never lost silently.
+void ReplaceFileInPlace(const std::string& target, const std::string& fileName, std::string_view bytes,
+                        int tempError) {
+    std::string old;
+    try {
+        old = ReadWholeFile(target);
+    } catch (const std::system_error& e) {
+        // No file to write into, or one whose content could not be kept.
+        throw FileError(e.code().value() == ENOENT ? tempError : e.code().value(), fileName);
+    }
+    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw FileError(errno, fileName);
+    // Written from the start and cut afterwards: a failed write has not
+    // emptied the file first.
+    int err = WriteFully(fd, bytes);
+    if (err == 0 && (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)) err = errno;
+    if (err != 0) {
+        const bool restored = ::lseek(fd, 0, SEEK_SET) == 0 && WriteFully(fd, old) == 0 &&
+                              ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
+        CloseQuietly(fd);
+        throw FileError(err, restored ? fileName : fileName + " (alter Inhalt nicht wiederhergestellt)");
+    }
+    if (::close(fd) != 0) throw FileError(errno, fileName);
+}
+
 }  // namespace
 
 std::system_error FileError(int errnoValue, const std::string& fileName) {
@@ -70,7 +97,10 @@ void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) 
     }
     std::string tempName = target + ".XXXXXX";
     int fd = ::mkstemp(tempName.data());
-    if (fd < 0) throw FileError(errno, fileName);
+    if (fd < 0) {
+        ReplaceFileInPlace(target, fileName, bytes, errno);
+        return;
+    }
 
     // A new file gets the mode a plain create would give it.
     mode_t mode = 0;

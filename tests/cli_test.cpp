@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace capdecode {
 namespace {
@@ -28,11 +30,16 @@ std::string Quoted(const std::string& text) {
     return quoted + "'";
 }
 
-// Runs capdecode-cli with args in folder, in the C locale.
-RunResult RunCli(const std::string& folder, const std::string& args) {
+// Runs capdecode-cli with args in folder, in the C locale, away from the
+// user's settings; env adds variables. asUser drops root's right to read any
+// file (as user nobody), so that unreadable files are unreadable.
+RunResult RunCli(const std::string& folder, const std::string& args, const std::string& env = "",
+                 bool asUser = false) {
     TempDir io;
-    const std::string command = "cd " + Quoted(folder) + " && LC_ALL=C " + Quoted(CAPDECODE_CLI_PATH) + " " + args +
-                                " >" + Quoted(io.File("out")) + " 2>" + Quoted(io.File("err"));
+    const std::string user = asUser && ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string command = "cd " + Quoted(folder) + " && LC_ALL=C XDG_CONFIG_HOME=/nonexistent/capdecode-tests " +
+                                env + " " + user + Quoted(CAPDECODE_CLI_PATH) + " " + args + " >" +
+                                Quoted(io.File("out")) + " 2>" + Quoted(io.File("err"));
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(io.File("out")), ReadBytes(io.File("err"))};
 }
@@ -134,7 +141,9 @@ TEST_F(CliTest, FullDiskFailsTheRunAndKeepsTheCapture) {
                                 Quoted(CAPDECODE_CLI_PATH) + " big.cap) 2>" + Quoted(bare.File("err")) + " >/dev/null";
     const int status = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
-    EXPECT_EQ(ReadBytes(bare.File("err")), "capdecode-cli: " + bare.File("big.TXT") + ": File too large\n");
+    // After the one line that says no settings file was found.
+    const std::string err = ReadBytes(bare.File("err"));
+    EXPECT_EQ(err.substr(err.find('\n') + 1), "capdecode-cli: " + bare.File("big.TXT") + ": File too large\n");
     EXPECT_EQ(ReadBytes(bare.File("big.cap")), capture);
 }
 
@@ -144,6 +153,126 @@ TEST_F(CliTest, UnwritableLogStopsTheStartUp) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "capdecode-cli: " + dir_.File("no/such/folder/main.log") + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(dir_.File("daten/gestoert.TXT")));
+
+    // The main log opened before the log-on log failed: it gets its closing line.
+    test::WriteBytes(dir_.File("bad.INI"), "[logfiles]\nmainlogfile=main.log\nlogonfile=no/such/folder/on.log\n");
+    EXPECT_EQ(RunCli(dir_.Path(), "/i=bad.INI daten/gestoert.cap").exitCode, 1);
+    const auto log = ReadCrLfLines(dir_.File("main.log"));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].rfind("- zu  ** ", 0), 0u);
+}
+
+// The example settings with one of the three file names replaced.
+std::string SettingsNaming(const std::string& decoder, const std::string& errors, const std::string& language) {
+    return "[files]\nbase=.\nDataDir=$(BASE)/daten\nSystemDir=$(BASE)/system\nhelpdir=$(BASE)/hilfe\n"
+           "decodefile=" + decoder + "\nlanguage=" + language + "\nFehler=" + errors + "\n"
+           "[logfiles]\nmainlogfile=log/capdecode.log\nlogonfile=log/anmeldung.log\nreports=1\n";
+}
+
+TEST_F(CliTest, FilesThatCannotBeReadGiveTheFallback) {
+    std::filesystem::create_directory(dir_.File("ordner"));
+    test::WriteBytes(dir_.File("gesperrt.ini"), "[test]\nkennung=version-3\n");
+    ::chmod(dir_.File("gesperrt.ini").c_str(), 0);
+    std::filesystem::create_symlink("schleife.ini", dir_.File("schleife.ini"));
+    test::WriteBytes(dir_.File("probe.cap"), "02,03,05,01\r\n09,03,11,05\r\n");
+    // The runs go as a user that root's rights do not cover.
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms::all);
+    for (const char* sub : {"daten", "log", "system"}) std::filesystem::permissions(dir_.File(sub), std::filesystem::perms::all);
+
+    const std::string kbText = "    8   KB Kabine steht, T\xFCr offen";
+    const std::string kbPlain = "    8   KB 2:3,5";
+    const std::string panicText = "   40   IP  PANIC  [ 17:  5]     Schachtkopierung 3/17: Code 11, roh 3, Satz F7";
+    const std::string panicRaw = "   40   IP  PANIC  [ 17:  5]            [3:17:5]";
+    const struct State {
+        const char* name;
+        std::string fileName;
+        bool warned;
+    } states[] = {
+        {"missing", dir_.File("fehlt.ini"), false},
+        {"a folder", dir_.File("ordner"), false},
+        {"unreadable", dir_.File("gesperrt.ini"), true},
+        {"a link loop", dir_.File("schleife.ini"), true},
+        {"a name too long", dir_.File(std::string(300, 'x') + ".ini"), true},
+        {"an empty name", "", false},
+    };
+    for (const State& state : states) {
+        const struct {
+            const char* file;
+            std::string settings;
+            std::vector<std::string> body;
+        } files[] = {
+            {"decoder file", SettingsNaming(state.fileName, "fehlertexte.ini", "sprache.ini"), {kbPlain, panicText}},
+            {"error-text file", SettingsNaming("corvan55-decoder.ini", state.fileName, "sprache.ini"), {kbText, panicRaw}},
+            {"language file", SettingsNaming("corvan55-decoder.ini", "fehlertexte.ini", state.fileName),
+             {kbText, panicText}},
+        };
+        for (const auto& file : files) {
+            const std::string what = std::string(file.file) + " " + state.name;
+            test::WriteBytes(dir_.File("case.INI"), file.settings);
+            const RunResult run = RunCli(dir_.Path(), "/i=case.INI probe.cap", "", true);
+            EXPECT_EQ(run.exitCode, 0) << what << ": " << run.err;
+            const auto lines = ReadCrLfLines(dir_.File("probe.TXT"));
+            EXPECT_EQ(std::vector<std::string>(lines.begin() + std::min<size_t>(9, lines.size()), lines.end()), file.body)
+                << what;
+            if (state.warned) {
+                EXPECT_EQ(run.err.rfind("capdecode-cli: Warnung: " + state.fileName + ": ", 0), 0u) << what << ": " << run.err;
+                EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << ": " << run.err;
+            } else {
+                EXPECT_EQ(run.err, "") << what;
+            }
+            EXPECT_EQ(ReadCrLfLines(dir_.File("log/capdecode.log")).back().rfind("- zu  ** ", 0), 0u) << what;
+            EXPECT_NE(ReadCrLfLines(dir_.File("log/anmeldung.log")).back().find(" - zu  ** "), std::string::npos) << what;
+        }
+    }
+}
+
+TEST_F(CliTest, MainLogOfARealStart) {
+    ASSERT_EQ(RunCli(dir_.Path(), "daten/COR55-0.CAP").exitCode, 0);
+    const auto log = ReadCrLfLines(dir_.File("log/capdecode.log"));
+    ASSERT_EQ(log.size(), 19u);
+    EXPECT_EQ(log[0].rfind("- auf ** ", 0), 0u);
+    EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end() - 1),
+              (std::vector<std::string>{
+                  "parameter= daten/COR55-0.CAP ",
+                  "inifile=" + dir_.File("capdecode.INI"),
+                  "reports=1",
+                  "",
+                  "*** TestAbsolute: " + dir_.File("system/sprache.ini"),
+                  "   IniFileName=" + dir_.File("capdecode.INI"),
+                  "   ini_machine=QEL",
+                  "       Helpdir=" + dir_.File("hilfe"),
+                  "       Dokudir=",
+                  "      Debugdir=",
+                  "      Filesdir=",
+                  "   Expfilesdir=",
+                  "     Bilderdir=",
+                  "       Datadir=" + dir_.File("daten"),
+                  "     Systemdir=" + dir_.File("system"),
+                  // Window creation, then the decoder's start.
+                  "*** TestAbsolute: " + dir_.File("daten/fehlertexte.ini"),
+                  "*** TestAbsolute: " + dir_.File("daten/fehlertexte.ini"),
+              }));
+    EXPECT_EQ(log.back().rfind("- zu  ** ", 0), 0u);
+}
+
+TEST_F(CliTest, SettingsFromTheUsersConfigurationFolder) {
+    // A copy of the examples as the user's settings, started from elsewhere.
+    TempDir config;
+    std::filesystem::copy(dir_.Path(), config.File("capdecode"), std::filesystem::copy_options::recursive);
+    TempDir elsewhere;
+    const RunResult run = RunCli(elsewhere.Path(), Quoted(config.File("capdecode/daten/COR55-0.CAP")),
+                                 "XDG_CONFIG_HOME=" + Quoted(config.Path()));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(BodyFrom(config.File("capdecode/daten/COR55-0.TXT"), 9), Expected("COR55-0.expected"));
+    EXPECT_TRUE(std::filesystem::exists(config.File("capdecode/log/capdecode.log")));
+
+    // No settings anywhere: one line says so, and the decode goes on.
+    test::WriteBytes(elsewhere.File("x.cap"), "02,03,05,01\r\n");
+    const RunResult bare = RunCli(elsewhere.Path(), "x.cap");
+    EXPECT_EQ(bare.exitCode, 0);
+    EXPECT_EQ(bare.err.rfind("capdecode-cli: Warnung: keine Einstellungsdatei gefunden", 0), 0u) << bare.err;
+    EXPECT_EQ(std::count(bare.err.begin(), bare.err.end(), '\n'), 1);
 }
 
 }  // namespace

@@ -116,14 +116,23 @@ TEST_F(DecodeRunTest, HeaderLines) {
     EXPECT_EQ(ReadBytes(listing).substr(ReadBytes(listing).size() - 2), "\r\n");
 }
 
-TEST(CaptureArgument, FirstExistingFileThatIsNoSwitch) {
+TEST(CaptureArgument, FirstArgumentThatIsNoSwitchOptionOrFolder) {
     TempDir dir;
     WriteBytes(dir.File("a.cap"), "");
     WriteBytes(dir.File("b.cap"), "");
-    EXPECT_EQ(CaptureArgument({"capdecode", "/i=" + dir.File("a.cap"), dir.File("missing.cap"), dir.File("b.cap")}),
-              dir.File("b.cap"));
-    EXPECT_EQ(CaptureArgument({"capdecode", dir.Path()}), "") << "a folder is no capture";
-    EXPECT_EQ(CaptureArgument({"capdecode"}), "");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string expected;
+    } cases[] = {
+        {"switches are skipped", {"capdecode", "/i=" + dir.File("a.cap"), "/m=x", dir.File("b.cap")}, dir.File("b.cap")},
+        {"a missing file is named, so that its run reports it", {"capdecode", dir.File("missing.cap"), dir.File("b.cap")},
+         dir.File("missing.cap")},
+        {"an option the toolkit left is skipped", {"capdecode", "--unknown", dir.File("b.cap")}, dir.File("b.cap")},
+        {"a folder is no capture", {"capdecode", dir.Path()}, ""},
+        {"none", {"capdecode"}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CaptureArgument(c.args), c.expected) << c.name;
 }
 
 TEST(ListingNameFor, ReplacesTheLastThreeCharacters) {

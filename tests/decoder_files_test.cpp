@@ -31,7 +31,8 @@ const char* const kErrorTexts =
     "[3]\n<>=Group %t b2=%n\n%t=G3\n"
     "[4]\n18=?\n<>=\n"
     "[5]\n<>=A %t B %o %o\n"
-    "[6:1]\n1=x\n";
+    "[6:1]\n1=x\n"
+    "[8]\n<>=Q %t end\n%t=?\n";
 
 // Starts the decoder as the program does: settings name both files.
 class DecoderFilesTest : public test::ProgramTest {
@@ -104,6 +105,7 @@ TEST_F(DecoderFilesTest, PanicMessagesFromTheErrorTextStore) {
         {"09,06,02,02", "   16   BG  PANIC  [  2:  2]            [6:2:2]", "6:1 does not match"},
         {"09,07,01,01", "    8   REC        [7:1:1]", "no PANIC bracket from module 7"},
         {"09,FF,00,00", "    0   REC        [255:0:0]", "largest module"},
+        {"09,08,02,01", "    8   REC Q %t end", "a %t of value ? is missing: the %t stays"},
     });
 }
 

@@ -3,9 +3,12 @@
 #include "env/full_path.h"
 #include "env/log_files.h"
 #include "env/reports.h"
+#include "env/warnings.h"
 #include "tests/program_test.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace capdecode {
 namespace {
@@ -47,6 +50,26 @@ TEST_F(EnvironmentTest, ExpandBaseAndMakeAbsolute) {
     EXPECT_EQ(MakeAbsolute("", "rel"), "/rel");
     EXPECT_EQ(MakeAbsolute("/dir", ""), "");
     EXPECT_EQ(MakeAbsolute("$(BASE)", "x"), "/L/x");
+}
+
+TEST_F(EnvironmentTest, LeadingSlashMakesANameAbsolute) {
+    struct Case {
+        const char* name;
+        const char* base;
+        const char* fileName;
+        const char* expected;
+    } cases[] = {
+        {"base ending in / leaves a // that keeps the name absolute", "/srv/qel/", "$(BASE)/err.ini", "/srv/qel//err.ini"},
+        {"base without / at its end", "/srv/qel", "$(BASE)/err.ini", "/srv/qel/err.ini"},
+        {"a /./ inside", "", "/srv/./err.ini", "/srv/./err.ini"},
+        {"a relative name is joined to the folder", "/srv/qel", "err.ini", "/data/err.ini"},
+        {"a relative name from the base", "srv", "$(BASE)/err.ini", "/data/srv/err.ini"},
+        {"empty stays empty", "/srv", "", ""},
+    };
+    for (const Case& c : cases) {
+        BaseDir = c.base;
+        EXPECT_EQ(MakeAbsolute("/data", c.fileName), c.expected) << c.name;
+    }
 }
 
 TEST_F(EnvironmentTest, DefaultSettingsFileInWorkingDirectory) {
@@ -98,6 +121,88 @@ TEST_F(EnvironmentTest, WithoutSettingsEveryReadGivesItsDefault) {
     EXPECT_EQ(GetDecodeFileName(), "");
     EXPECT_EQ(GetErrorFileName(), "");
     EXPECT_EQ(MainLog, nullptr);
+}
+
+// The default settings: working folder, then $XDG_CONFIG_HOME/capdecode (or
+// ~/.config/capdecode), then the system folder; "/i=" only where it says.
+class SettingsLookupTest : public EnvironmentTest {
+protected:
+    void SetUp() override {
+        EnvironmentTest::SetUp();
+        for (const char* folder : {"work", "xdg/capdecode", "home/.config/capdecode", "etc"}) {
+            std::filesystem::create_directories(dir_.File(folder));
+        }
+        SystemSettingsFolder = dir_.File("etc");
+    }
+    // A settings file whose DataDir and log are relative names.
+    void Place(const std::string& folder) {
+        WriteBytes(dir_.File(folder + "/capdecode.INI"),
+                   "[files]\nDataDir=daten\ndecodefile=dec.ini\n[logfiles]\nmainlogfile=main.log\nlogonfile=logon.log\n");
+    }
+    void Start(std::vector<std::string> args, const char* xdg, const char* home) {
+        auto set = [](const char* name, const char* value) {
+            if (value) {
+                ::setenv(name, value, 1);
+            } else {
+                ::unsetenv(name);
+            }
+        };
+        set("XDG_CONFIG_HOME", xdg);
+        set("HOME", home);
+        InitEnvironment(std::move(args));
+    }
+};
+
+TEST_F(SettingsLookupTest, FirstFolderThatHoldsTheFileWins) {
+    const std::string xdg = dir_.File("xdg");
+    const std::string home = dir_.File("home");
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct Case {
+        const char* name;
+        std::vector<std::string> placed;
+        std::vector<std::string> args;
+        const char* xdg;
+        std::string expectedFolder;  // empty: none found
+    } cases[] = {
+        {"working folder first", {"work", "xdg/capdecode", "etc"}, {"capdecode"}, xdg.c_str(), "work"},
+        {"then XDG_CONFIG_HOME", {"xdg/capdecode", "home/.config/capdecode", "etc"}, {"capdecode"}, xdg.c_str(),
+         "xdg/capdecode"},
+        {"without XDG_CONFIG_HOME ~/.config", {"home/.config/capdecode", "etc"}, {"capdecode"}, nullptr,
+         "home/.config/capdecode"},
+        {"a relative XDG_CONFIG_HOME is ignored", {"home/.config/capdecode"}, {"capdecode"}, "xdg",
+         "home/.config/capdecode"},
+        {"then the system folder", {"etc"}, {"capdecode"}, xdg.c_str(), "etc"},
+        {"none", {}, {"capdecode"}, xdg.c_str(), ""},
+        {"a missing /i= file does not fall back", {"xdg/capdecode", "etc"}, {"capdecode", "/i=gone.INI"}, xdg.c_str(),
+         ""},
+    };
+    for (const Case& c : cases) {
+        for (const char* folder : {"work", "xdg/capdecode", "home/.config/capdecode", "etc"}) {
+            std::filesystem::remove(dir_.File(std::string(folder) + "/capdecode.INI"));
+        }
+        for (const std::string& folder : c.placed) Place(folder);
+        test::ResetProgramState();
+        SystemSettingsFolder = dir_.File("etc");
+        ScopedWorkingDirectory cwd(dir_.File("work"));
+        Start(c.args, c.xdg, home.c_str());
+        const std::vector<std::string> warnings = TakeWarnings();
+        if (c.expectedFolder.empty()) {
+            EXPECT_FALSE(SettingsFileFound) << c.name;
+            EXPECT_EQ(warnings.size(), 1u) << c.name << ": no settings is said once";
+        } else {
+            const std::string folder = dir_.File(c.expectedFolder);
+            EXPECT_EQ(SettingsFileName, folder + "/capdecode.INI") << c.name;
+            EXPECT_TRUE(warnings.empty()) << c.name;
+            // Names of a file found in a configuration folder are its own;
+            // those of the working folder's file are the working folder's anyway.
+            EXPECT_EQ(GetDataDir(), folder + "/daten") << c.name;
+            EXPECT_EQ(GetDecodeFileName(), folder + "/dec.ini") << c.name;
+            EXPECT_TRUE(std::filesystem::exists(folder + "/main.log")) << c.name;
+            EXPECT_TRUE(std::filesystem::exists(folder + "/logon.log")) << c.name;
+        }
+        CloseEnvironment();
+    }
+    ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(ReportSwitches, FromSettingsText) {

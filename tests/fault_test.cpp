@@ -6,13 +6,17 @@
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
 #include "env/environment.h"
+#include "env/text_file.h"
+#include "env/warnings.h"
 #include "tests/program_test.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <csignal>
 #include <random>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,13 +53,12 @@ TEST_F(FaultTest, OddCapturesDecodeWithoutHarm) {
     }
 }
 
-// Runs check without root's right to ignore file modes: in a child process as
-// user nobody when the tests run as root. Returns check's result.
+// Runs check in a child process without root's right to ignore file modes:
+// as user nobody when the tests run as root. Returns check's result.
 bool WithoutRoot(const std::function<bool()>& check) {
-    if (::geteuid() != 0) return check();
     const pid_t child = ::fork();
     if (child == 0) {
-        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        const bool dropped = ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
         ::_exit(dropped && check() ? 0 : 1);
     }
     int status = 0;
@@ -91,6 +94,64 @@ TEST_F(FaultTest, PermissionsAreReportedAndNothingIsLost) {
     EXPECT_EQ(ReadBytes(dir_.File("readonly/run.cap")), capture);
     EXPECT_EQ(ReadBytes(dir_.File("readonly/run.TXT")), "old listing");
     ::chmod(dir_.File("readonly").c_str(), 0755);
+}
+
+TEST_F(FaultTest, DecoderFileTurnedUnreadableKeepsTheListingWhole) {
+    ::chmod(dir_.Path().c_str(), 0777);
+    EXPECT_TRUE(WithoutRoot([&] {
+        WriteBytes(dir_.File("decoder.ini"), "[test]\nkennung=version-3\n[2:3]\n5=Door open\n");
+        WriteBytes(dir_.File("settings.INI"), "[files]\ndecodefile=" + dir_.File("decoder.ini") + "\n");
+        WriteBytes(dir_.File("run.cap"), "02,03,05,01\r\n06,B2,12,05\r\n");
+        InitEnvironment({"capdecode", "/i=" + dir_.File("settings.INI")});
+        StartDecoder();
+        auto body = [&] {
+            const auto lines = ReadCrLfLines(WriteListing(dir_.File("run.cap"), {}));
+            return std::vector<std::string>(lines.begin() + std::min<size_t>(9, lines.size()), lines.end());
+        };
+        const bool before = body() == std::vector<std::string>{"    8   KB Door open", "   40   PORT[B2]   [00010010]"};
+        ::chmod(dir_.File("decoder.ini").c_str(), 0);
+        const bool plain = body() == std::vector<std::string>{"    8   KB 2:3,5", "   40   PORT[B2]   [00010010]"};
+        const bool warnedOnce = TakeWarnings().size() == 1 && (body(), TakeWarnings().empty());
+        ::chmod(dir_.File("decoder.ini").c_str(), 0666);  // readable again: its texts come back
+        const bool after = body().front() == "    8   KB Door open";
+        return before && plain && warnedOnce && after;
+    }));
+}
+
+TEST_F(FaultTest, SaveInAReadOnlyFolderWritesInPlace) {
+    ::chmod(dir_.Path().c_str(), 0777);
+    std::filesystem::create_directory(dir_.File("ro"));
+    const std::string file = dir_.File("ro/list.LST");
+    WriteBytes(file, "old listing\r\n");
+    ::chmod(file.c_str(), 0666);
+    WriteBytes(dir_.File("ro/locked.LST"), "locked\r\n");
+    ::chmod(dir_.File("ro/locked.LST").c_str(), 0444);
+    ::chmod(dir_.File("ro").c_str(), 0555);
+    auto throws = [](const std::string& name, const std::string& bytes) {
+        try {
+            ReplaceFileAtomically(name, bytes);
+        } catch (const std::system_error&) {
+            return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(WithoutRoot([&] {
+        // No temporary file fits beside it, but the file itself takes the text.
+        ReplaceFileAtomically(file, "new\r\n");
+        const bool saved = ReadBytes(file) == "new\r\n";
+        // A failed write puts the old content back: a file-size limit makes it fail.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8, 8};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool failed = throws(file, std::string(100, 'x'));
+        const bool restored = ReadBytes(file) == "new\r\n";
+        // A file that may not be written reports and stays, and so does a new name.
+        const bool locked = throws(dir_.File("ro/locked.LST"), "x") && ReadBytes(dir_.File("ro/locked.LST")) == "locked\r\n";
+        const bool fresh = throws(dir_.File("ro/new.LST"), "x") && !std::filesystem::exists(dir_.File("ro/new.LST"));
+        return saved && failed && restored && locked && fresh;
+    }));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.File("ro")), {}), 2) << "nothing left beside";
+    ::chmod(dir_.File("ro").c_str(), 0755);
 }
 
 TEST_F(FaultTest, CaptureRemovedDuringTheRunStillDecodesInFull) {

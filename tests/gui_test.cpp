@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFontInfo>
+#include <QStatusBar>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
@@ -60,6 +62,9 @@ private slots:
     void toolEditsOnlyTheLinesItChanges();
     void droppedCaptureIsDecoded();
     void germanToolkitTexts();
+    void statusPanelsShowTheirWholeTexts();
+    void warningsGoBesideThePanels();
+    void longFileNamesHaveATooltip();
 
 private:
     template <typename T>
@@ -384,6 +389,71 @@ void GuiTest::germanToolkitTexts() {
     QTranslator german;
     QVERIFY(german.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     QCOMPARE(german.translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
+}
+
+void GuiTest::statusPanelsShowTheirWholeTexts() {
+    // Arial and Courier New come as their metric twins where they are not installed.
+    QVERIFY2(QStringList({"Arial", "Liberation Sans"}).contains(QFontInfo(form_->font()).family()),
+             qPrintable(QFontInfo(form_->font()).family()));
+    QVERIFY2(QStringList({"Courier New", "Liberation Mono"}).contains(QFontInfo(form_->Editor()->font()).family()),
+             qPrintable(QFontInfo(form_->Editor()->font()).family()));
+    const struct {
+        int panel;
+        int leastWidth;
+    } panels[] = {{1, 200}, {2, 100}};
+    for (const auto& p : panels) {
+        auto* label = Find<QLabel>(qPrintable(QString("StatusPanel%1").arg(p.panel)));
+        QVERIFY(label->width() >= p.leastWidth);
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(label->text()));
+    }
+}
+
+void GuiTest::warningsGoBesideThePanels() {
+    QVERIFY(Find<QLabel>("StatusWarning")->isHidden());  // nothing to say at a normal start
+
+    form_.reset();
+    CloseEnvironment();
+    std::filesystem::create_symlink("loop.ini", dir_->File("loop.ini"));
+    WriteBytes(dir_->File("capdecode.INI"), "[files]\nDataDir=" + dir_->File("data") + "\ndecodefile=" +
+                                                dir_->File("loop.ini") + "\n");
+    InitEnvironment({"capdecode", "/i=" + dir_->File("capdecode.INI")});
+    form_ = std::make_unique<MainWindow>();
+    form_->show();
+    QVERIFY(errors_.isEmpty());  // no message box
+    auto* warning = Find<QLabel>("StatusWarning");
+    QVERIFY(warning->isVisible());
+    QVERIFY2(warning->text().contains("loop.ini"), qPrintable(warning->text()));
+    // The start went on to its end.
+    QCOMPARE(StatusText(1), QString("     QEl/Cor55/Capture.Decode.3.2"));
+    QCOMPARE(StatusText(2), QString("     unit26.040402"));
+    QCOMPARE(EventFilter, uint16_t{1022});
+    QCOMPARE(form_->FileListFolder(), QString::fromStdString(dir_->File("data")));
+    ClickFileListEntry("b.cap");  // a run leaves panel 1 and 2 alone and names its file in panel 3
+    QCOMPARE(StatusText(1), QString("     QEl/Cor55/Capture.Decode.3.2"));
+    QCOMPARE(StatusText(3), "   " + QString::fromStdString(dir_->File("data/b.TXT")));
+
+    // No settings file at all is said the same way.
+    form_.reset();
+    CloseEnvironment();
+    InitEnvironment({"capdecode", "/i=" + dir_->File("gone.INI")});
+    form_ = std::make_unique<MainWindow>();
+    QVERIFY(Find<QLabel>("StatusWarning")->text().contains("Einstellungsdatei"));
+    QVERIFY(errors_.isEmpty());
+
+    // A capture named at start that does not exist fails like any run.
+    form_->DecodeChosenFile(QString::fromStdString(dir_->File("data/missing.cap")));
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_.front().contains("missing.cap"), qPrintable(errors_.front()));
+}
+
+void GuiTest::longFileNamesHaveATooltip() {
+    const QString name = QString("a-capture-name-far-wider-than-the-narrow-file-list-%1.cap").arg(QString(40, 'x'));
+    WriteBytes(dir_->File("data/" + name.toStdString()), "");
+    form_->PointFileListAt(QString::fromStdString(dir_->File("data")));
+    const auto items = Find<QListWidget>("FileListBox1")->findItems(name, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.front()->toolTip(), name);
 }
 
 QTEST_MAIN(GuiTest)

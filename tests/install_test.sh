@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Install and start-up checks run by ctest:
-#   install_test.sh install|package|open-capture BUILD_DIR SOURCE_DIR
+#   install_test.sh install|validate|package|open-capture BUILD_DIR SOURCE_DIR
 set -euo pipefail
 mode=$1 build=$2 source=$3
 work=$(mktemp -d)
@@ -12,13 +12,13 @@ install)
   expected=(
     bin/capdecode
     bin/capdecode-cli
-    share/applications/capdecode.desktop
+    share/applications/de.capdecode.capdecode.desktop
     share/capdecode/examples/capdecode.INI
     share/capdecode/examples/daten/COR55-0.CAP
     share/capdecode/help/capdecode-hilfe.html
     share/icons/hicolor/scalable/apps/capdecode.svg
     share/man/man1/capdecode-cli.1
-    share/metainfo/capdecode.metainfo.xml
+    share/metainfo/de.capdecode.capdecode.metainfo.xml
     share/mime/packages/capdecode.xml
   )
   status=0
@@ -31,13 +31,24 @@ install)
   "$work/prefix/bin/capdecode-cli" --help | grep -q -- --drive || { echo "installed CLI does not run"; status=1; }
   exit $status
   ;;
+validate)
+  # The desktop entry and the AppStream metadata as installed; any message fails.
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  status=0
+  out=$(desktop-file-validate "$work/prefix/share/applications/de.capdecode.capdecode.desktop" 2>&1) || status=1
+  [ -z "$out" ] || { echo "$out"; status=1; }
+  out=$(appstreamcli validate --no-net --strict \
+    "$work/prefix/share/metainfo/de.capdecode.capdecode.metainfo.xml" 2>&1) || { echo "$out"; status=1; }
+  grep -E '^[EWIP]: ' <<<"$out" && status=1
+  exit $status
+  ;;
 package)
   (cd "$build" && cpack -G DEB -B "$work/pkg" >/dev/null)
   deb=$(ls "$work"/pkg/capdecode_*.deb)
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "Depends: $depends"
   status=0
-  for dep in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 qt6-translations-l10n; do
+  for dep in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 qt6-translations-l10n fonts-liberation2; do
     grep -q "$dep" <<<"$depends" || { echo "missing dependency: $dep"; status=1; }
   done
   dpkg-deb -c "$deb" >"$work/contents"
@@ -50,7 +61,8 @@ open-capture)
   cp -r "$source/examples/." "$work/"
   rm -f "$work"/daten/*.TXT "$work"/log/*.log
   cd "$work"
-  QT_QPA_PLATFORM=offscreen "$build/capdecode" daten/COR55-0.CAP &
+  # The toolkit's own options before the capture: logged as given, not taken for a capture.
+  QT_QPA_PLATFORM=offscreen "$build/capdecode" -style fusion daten/COR55-0.CAP &
   pid=$!
   for _ in $(seq 100); do
     [ -s daten/COR55-0.TXT ] && tail -n 1 daten/COR55-0.TXT | grep -q "Ende der Fahrt" && break
@@ -60,5 +72,7 @@ open-capture)
   wait "$pid" 2>/dev/null || true
   tail -n +10 daten/COR55-0.TXT | cmp - "$source/tests/data/COR55-0.expected"
   echo "the capture named at start was decoded"
+  sed -n 2p log/capdecode.log | tr -d '\r' | grep -qx -- "parameter= -style fusion daten/COR55-0.CAP " ||
+    { echo "command line not logged as given: $(sed -n 2p log/capdecode.log)"; exit 1; }
   ;;
 esac

@@ -8,6 +8,7 @@
 #include "env/environment.h"
 #include "env/log_files.h"
 #include "env/reports.h"
+#include "env/warnings.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -74,6 +75,11 @@ void ResetProgramState() {
     IniStore.reset();
     LanguageStore.reset();
     BaseDir.clear();
+    SettingsRelativeFolder.clear();
+    // The user's and the system's settings must not reach a test.
+    SystemSettingsFolder.clear();
+    ::setenv("XDG_CONFIG_HOME", "/nonexistent/capdecode-tests", 1);
+    TakeWarnings();
     MachineType.clear();
     Directories = {};
     EventFilter = kDefaultEventFilter;

@@ -17,8 +17,13 @@
 using namespace capdecode;
 
 int main(int argc, char** argv) {
+    // The logs and the listing header record the command line as given; the
+    // toolkit takes its own options ("-style fusion") out of argv.
+    const std::vector<std::string> args(argv, argv + argc);
     QApplication app(argc, argv);
+    const std::vector<std::string> programArgs(argv, argv + argc);
     QApplication::setApplicationName("capdecode");
+    QGuiApplication::setDesktopFileName("de.capdecode.capdecode");  // the installed desktop entry
 
     // The toolkit's own texts (dialogs, standard buttons) in German.
     QTranslator qtGerman;
@@ -26,12 +31,16 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtGerman);
     }
 
-    const std::vector<std::string> args(argv, argv + argc);
     StartReports();
     try {
         InitEnvironment(args);
     } catch (const std::exception& e) {
         ReportFailure(e);
+        // A log opened before the failure still gets its closing line.
+        try {
+            CloseEnvironment();
+        } catch (const std::exception&) {
+        }
         return 1;
     }
 
@@ -48,7 +57,7 @@ int main(int argc, char** argv) {
         mainWindow.SetPortWindows(&portA1, &portA2, &portC3);
         mainWindow.show();
         // "capdecode FILE.cap", as a file manager starts it: decoded as if chosen with "Dekode".
-        if (const std::string capture = CaptureArgument(args); !capture.empty()) {
+        if (const std::string capture = CaptureArgument(programArgs); !capture.empty()) {
             mainWindow.DecodeChosenFile(QFile::decodeName(QByteArray::fromStdString(capture)));
         }
         exitCode = QApplication::exec();

@@ -2,15 +2,16 @@
 
 #include "annotate/drive_annotation.h"
 #include "annotate/text_tools.h"
+#include "app/qt/cp1252_codec.h"
+#include "app/qt/error_report.h"
+#include "app/qt/help_window.h"
+#include "app/qt/listing_view.h"
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
 #include "env/environment.h"
 #include "env/full_path.h"
 #include "env/text_file.h"
-#include "app/qt/cp1252_codec.h"
-#include "app/qt/error_report.h"
-#include "app/qt/help_window.h"
-#include "app/qt/listing_view.h"
+#include "env/warnings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +33,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -41,6 +43,7 @@ namespace {
 constexpr const char* kInitialCaption = "QEl Corvan55 Decode";
 constexpr const char* kStatusProgramText = "     QEl/Cor55/Capture.Decode.3.2";
 constexpr const char* kHelpTopic = "Contents";
+constexpr int kStatusPanelWidths[] = {200, 100, 0};  // the least; 0: the rest of the bar
 
 std::string LocalPath(const QString& fileName) {
     return QFile::encodeName(fileName).toStdString();
@@ -52,6 +55,12 @@ QString DisplayPath(const std::string& fileName) {
 
 bool IsCaptureName(const QString& fileName) {
     return fileName.endsWith(".cap", Qt::CaseInsensitive);
+}
+
+// A status panel gets at least its width and as much more as its text needs.
+void SetPanelText(QLabel* panel, const QString& text, int leastWidth) {
+    panel->setText(text);
+    panel->setFixedWidth(std::max(leastWidth, panel->sizeHint().width()));
 }
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int width, int height) {
@@ -129,7 +138,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     status->setObjectName("StatusBar1");
     status->setFixedHeight(25);
     status->setSizeGripEnabled(true);
-    const int widths[] = {200, 100, 0};
+    const int* widths = kStatusPanelWidths;
     for (int i = 0; i < 3; ++i) {
         statusPanels_[i] = new QLabel(status);
         statusPanels_[i]->setObjectName(QString("StatusPanel%1").arg(i + 1));
@@ -139,6 +148,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         status->addWidget(statusPanels_[i], widths[i] > 0 ? 0 : 1);
     }
     statusPanels_[2]->setText("   FileName");
+    // Warnings go beside the panels, never over their texts.
+    warningPanel_ = new QLabel(status);
+    warningPanel_->setObjectName("StatusWarning");
+    warningPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    warningPanel_->hide();
+    status->addWidget(warningPanel_, 1);
 
     // Until the data folder is known the list shows the working folder.
     PointFileListAt(QDir::currentPath());
@@ -290,14 +305,25 @@ QWidget* MainWindow::BuildSidePanel() {
 void MainWindow::StartSession() {
     try {
         ReadSettingsAndStartDecoder(Settings);
-        statusPanels_[0]->setText(kStatusProgramText);
-        statusPanels_[1]->setText("     " + QString::fromLatin1(DecoderVersionText()));
+        SetPanelText(statusPanels_[0], kStatusProgramText, kStatusPanelWidths[0]);
+        SetPanelText(statusPanels_[1], "     " + QString::fromLatin1(DecoderVersionText()), kStatusPanelWidths[1]);
         SelectAllEventTypes();
         // Without a data folder the list stays on the working folder.
         if (!GetDataDir().empty()) PointFileListAt(DisplayPath(GetDataDir()));
     } catch (const std::exception& e) {
         ReportFailure(e);
     }
+    ShowWarnings();
+}
+
+void MainWindow::ShowWarnings() {
+    const std::vector<std::string> warnings = TakeWarnings();
+    if (warnings.empty()) return;
+    QStringList texts;
+    for (const std::string& warning : warnings) texts << QString::fromLocal8Bit(warning);  // system messages, file names
+    warningPanel_->setText(texts.join("  |  "));
+    warningPanel_->setToolTip(texts.join("\n"));
+    warningPanel_->show();
 }
 
 void MainWindow::SetPortWindows(QWidget* portA1, QWidget* portA2, QWidget* portC3) {
@@ -326,6 +352,7 @@ void MainWindow::RunDecode() {
         QApplication::restoreOverrideCursor();
         ReportFailure(e);
     }
+    ShowWarnings();  // a decoder file that turned unreadable
 }
 
 void MainWindow::PointFileListAt(const QString& folder) {
@@ -337,6 +364,8 @@ void MainWindow::PointFileListAt(const QString& folder) {
     const QSignalBlocker quiet(fileList_);
     fileList_->clear();
     fileList_->addItems(names);
+    // A name wider than the narrow list is read in full from its tooltip.
+    for (int i = 0; i < fileList_->count(); ++i) fileList_->item(i)->setToolTip(fileList_->item(i)->text());
 }
 
 void MainWindow::DecodeListedFile(QListWidgetItem* item) {

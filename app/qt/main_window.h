@@ -80,6 +80,8 @@ private:
     void BuildToolBar(QWidget* bar);
     QWidget* BuildSidePanel();
     void StartSession();
+    // Shows the queued warnings (TakeWarnings) beside the status panels.
+    void ShowWarnings();
 
     ListingView* editor_ = nullptr;
     QListWidget* fileList_ = nullptr;
@@ -87,6 +89,7 @@ private:
     QSpinBox* shiftBlanks_ = nullptr;
     QList<QCheckBox*> filterBoxes_;
     QLabel* statusPanels_[3] = {};
+    QLabel* warningPanel_ = nullptr;
     QWidget* portA1_ = nullptr;
     QWidget* portA2_ = nullptr;
     QWidget* portC3_ = nullptr;
