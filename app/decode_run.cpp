@@ -122,7 +122,7 @@ void RunDecode(const std::string& captureFileName, const DecodeRunOptions& optio
 std::string CaptureArgument(const std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.empty() || arg.rfind("/i=", 0) == 0 || arg.rfind("/m=", 0) == 0) continue;
+        if (arg.empty() || IsEnvironmentSwitch(arg)) continue;
         // An option the toolkit did not know is no capture, nor is a folder.
         std::error_code ignored;
         if (arg.front() == '-' || std::filesystem::is_directory(arg, ignored)) continue;

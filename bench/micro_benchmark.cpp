@@ -36,7 +36,7 @@ void UseDecoderFile(int sections) {
 
 void BM_DecodeCaptureLine(benchmark::State& state, const char* line) {
     UseDecoderFile(100);
-    EventFilter = kDefaultEventFilter;
+    EventFilter = kDefaultEventTypes;
     std::string out;  // reused, as the decode run does
     for (auto _ : state) {
         LastCopyText.clear();

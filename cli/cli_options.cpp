@@ -1,6 +1,6 @@
 #include "cli/cli_options.h"
 
-#include "env/text_case.h"
+#include "env/environment.h"
 
 #include <charconv>
 
@@ -22,47 +22,11 @@ const char* const kCliUsage =
     "\n"
     "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler.\n";
 
-namespace {
-
-std::optional<unsigned> ParseType(std::string_view text) {
-    static constexpr std::pair<std::string_view, unsigned> kLabels[] = {
-        {"RD", 1}, {"KB", 2}, {"TA", 3}, {"PORTS", 6}, {"KOPIERUNG", 7}, {"EINFAHRT", 8}, {"PANIC", 9},
-    };
-    for (const auto& [label, type] : kLabels) {
-        if (EqualsIgnoringCase(text, label)) return type;
-    }
-    unsigned value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > 15) return std::nullopt;
-    return value;
-}
-
-}  // namespace
-
-std::optional<uint16_t> ParseTypeList(std::string_view list) {
-    if (list.empty()) return std::nullopt;
-    uint16_t filter = 0;
-    size_t pos = 0;
-    while (pos <= list.size()) {
-        size_t comma = list.find(',', pos);
-        if (comma == std::string_view::npos) comma = list.size();
-        const std::string_view item = list.substr(pos, comma - pos);
-        pos = comma + 1;
-
-        const size_t dash = item.find('-');
-        auto first = ParseType(dash == std::string_view::npos ? item : item.substr(0, dash));
-        auto last = dash == std::string_view::npos ? first : ParseType(item.substr(dash + 1));
-        if (!first || !last || *first > *last) return std::nullopt;
-        for (unsigned type = *first; type <= *last; ++type) filter |= static_cast<uint16_t>(1u << type);
-    }
-    return filter;
-}
-
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
     CliOptions options;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg.rfind("/i=", 0) == 0 || arg.rfind("/m=", 0) == 0) continue;
+        if (IsEnvironmentSwitch(arg)) continue;
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--drive") {
@@ -70,7 +34,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
         } else if (arg == "--doors") {
             options.doors = true;
         } else if (arg.rfind("--types=", 0) == 0) {
-            auto filter = ParseTypeList(std::string_view(arg).substr(8));
+            auto filter = ParseEventTypeList(std::string_view(arg).substr(8));
             if (!filter) {
                 error = "ungültige Typenliste: " + arg.substr(8);
                 return std::nullopt;

@@ -1,7 +1,8 @@
 #pragma once
 // Command line of capdecode-cli.
 
-#include <cstdint>
+#include "decoder/event_types.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,16 +11,12 @@
 namespace capdecode {
 
 struct CliOptions {
-    uint16_t eventFilter = 1022;  // types 1 to 9, as the window starts
+    EventTypeSet eventFilter = kDefaultEventTypes;  // as the window starts
     bool drive = false;
     bool doors = false;
     bool help = false;
     std::vector<std::string> captures;
 };
-
-// The event types of a list such as "1-3,PORTS,9" (numbers 0-15, ranges and
-// the filter labels in any case); nullopt for a bad list.
-std::optional<uint16_t> ParseTypeList(std::string_view list);
 
 // Parses args (argument 0 is the program). "/i=" and "/m=" belong to the
 // environment and are skipped here. On a usage error returns nullopt and

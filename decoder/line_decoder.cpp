@@ -11,7 +11,7 @@ using namespace std::string_view_literals;  // literal appends need no strlen
 
 namespace capdecode {
 
-uint16_t EventFilter = kDefaultEventFilter;
+EventTypeSet EventFilter = kDefaultEventTypes;
 
 namespace {
 
@@ -102,7 +102,7 @@ void DecodeCaptureLineInto(std::string_view input, std::string& out) {
         FormatTimeRecord(out, b1, b2);
         return;
     }
-    if (type > 15 || (EventFilter >> type & 1u) == 0) return;
+    if (!EventFilter.Contains(type)) return;
 
     out += ' ';
     AppendRightAligned(out, b3 * 8u, 4);

@@ -2,16 +2,17 @@
 // One capture line in, one listing line out: validation, time records, the
 // event filter and the dispatch to the formatters of the event types.
 
+#include "decoder/event_types.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace capdecode {
 
-// Event types 0 to 15 to list; bit n stands for type n.
-extern uint16_t EventFilter;
+// The event types to list.
+extern EventTypeSet EventFilter;
 
-inline constexpr uint16_t kDefaultEventFilter = 1022;  // types 1 to 9
 inline constexpr uint8_t kTimeRecordType = 254;
 
 // Listing line for a capture line given without its line end, or the empty

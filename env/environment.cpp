@@ -58,6 +58,10 @@ bool IniSectionHasEntries(std::string_view section) {
     return IniStore && IniStore->SectionHasEntries(section);
 }
 
+bool IsEnvironmentSwitch(std::string_view arg) {
+    return arg.substr(0, 3) == kSettingsSwitch || arg.substr(0, 3) == kMachineTypeSwitch;
+}
+
 std::string FindSwitch(std::string_view sw) {
     for (const std::string& arg : CommandLine) {
         if (arg.find(sw) == std::string::npos) continue;
@@ -127,7 +131,7 @@ void LoadSettings(const std::string& programFileName, const std::string& setting
 void InitEnvironment(std::vector<std::string> args, const std::string& programFileName) {
     CommandLine = std::move(args);
     BaseDir.clear();
-    std::string settings = FindSwitch("/i=");
+    std::string settings = FindSwitch(kSettingsSwitch);
     std::string program = programFileName;
     if (program.empty() && !CommandLine.empty()) program = FileNamePart(CommandLine.front());
     LoadSettings(program, settings);
@@ -137,7 +141,7 @@ void InitEnvironment(std::vector<std::string> args, const std::string& programFi
 
 void OpenEnvironment() {
     if (!SettingsFileFound) return;
-    MachineType = UpperText(FindSwitch("/m="));
+    MachineType = UpperText(FindSwitch(kMachineTypeSwitch));
     if (MachineType.empty()) MachineType = UpperText(GetMachineType());
     MainLog = std::make_unique<TLogFile>();
     LogOnLog = std::make_unique<TLogOnFile>();

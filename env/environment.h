@@ -45,6 +45,13 @@ extern std::string SystemSettingsFolder;
 std::string ReadIniString(std::string_view section, std::string_view key, std::string_view defaultValue);
 bool IniSectionHasEntries(std::string_view section);
 
+inline constexpr std::string_view kSettingsSwitch = "/i=";
+inline constexpr std::string_view kMachineTypeSwitch = "/m=";
+
+// True for the switches the environment reads ("/i=", "/m="); the programs'
+// own argument parsing skips them.
+bool IsEnvironmentSwitch(std::string_view arg);
+
 // Value of the first argument that contains sw (with case), from the
 // position after the switch's length, at most 255 characters; else empty.
 std::string FindSwitch(std::string_view sw);

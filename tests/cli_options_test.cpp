@@ -5,7 +5,7 @@
 namespace capdecode {
 namespace {
 
-TEST(ParseTypeList, AcceptsNumbersRangesAndLabels) {
+TEST(ParseEventTypeList, AcceptsNumbersRangesAndLabels) {
     struct Case {
         const char* name;
         const char* list;
@@ -24,7 +24,8 @@ TEST(ParseTypeList, AcceptsNumbersRangesAndLabels) {
         {"trailing junk", "3x", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ParseTypeList(c.list), c.expected) << c.name;
+        const auto got = ParseEventTypeList(c.list);
+        EXPECT_EQ(got ? std::optional<uint16_t>(got->Bits()) : std::nullopt, c.expected) << c.name;
     }
 }
 
@@ -32,7 +33,7 @@ TEST(ParseCliOptions, SortsArgumentsAndRejectsBadOnes) {
     std::string error;
     auto ok = ParseCliOptions({"cli", "/i=x.INI", "--types=PORTS", "--drive", "a.cap", "b.cap"}, error);
     ASSERT_TRUE(ok);
-    EXPECT_EQ(ok->eventFilter, 1u << 6);
+    EXPECT_EQ(ok->eventFilter.Bits(), 1u << 6);
     EXPECT_TRUE(ok->drive);
     EXPECT_FALSE(ok->doors);
     EXPECT_EQ(ok->captures, (std::vector<std::string>{"a.cap", "b.cap"}));

@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(DecodeRunTest, WorkedExampleOfRepeatsAndTimeLines) {
-    EventFilter = kDefaultEventFilter & ~(1u << 2);  // type 2 yields nothing
+    EventFilter = kDefaultEventTypes.Without(2);  // type 2 yields nothing
     const auto body = DecodeBody(
         "; capture of car 2\r\n01,05,02,10\r\n01,05,02,10\r\nFE,2C,01,00\r\n01,05,02,10\r\n\r\n"
         "02,03,00,20\r\n03,04,01,18\r\n; capture of car 2\r\n");

@@ -123,7 +123,7 @@ void GuiTest::ClickFileListEntry(const QString& name) {
 
 void GuiTest::startState() {
     QCOMPARE(form_->windowTitle(), QString("QEl Corvan55 Decode"));
-    QCOMPARE(EventFilter, uint16_t{1022});
+    QCOMPARE(EventFilter.Bits(), uint16_t{1022});
     for (const char* name : kFilterBoxes) QVERIFY2(Find<QCheckBox>(name)->isChecked(), name);
     QCOMPARE(form_->Editor()->toPlainText(), QString("Editor"));
     QVERIFY(!form_->Editor()->PlainText());
@@ -159,20 +159,20 @@ void GuiTest::missingDataFolderIsReportedAndListsTheWorkingFolder() {
     QCOMPARE(errors_.size(), 1);
     QVERIFY(errors_.front().contains("no-such-folder"));
     QCOMPARE(form_->FileListFolder(), QDir::currentPath());
-    QCOMPARE(EventFilter, uint16_t{1022});  // the steps before it ran
+    QCOMPARE(EventFilter.Bits(), uint16_t{1022});  // the steps before it ran
 }
 
 void GuiTest::filterPanel() {
     Click("SpeedButton2");
-    QCOMPARE(EventFilter, uint16_t{0});
+    QCOMPARE(EventFilter.Bits(), uint16_t{0});
     for (const char* name : kFilterBoxes) QVERIFY2(!Find<QCheckBox>(name)->isChecked(), name);
     Click("CheckBox1");
-    QCOMPARE(EventFilter, uint16_t{2});
+    QCOMPARE(EventFilter.Bits(), uint16_t{2});
     Click("CheckBox9");
     Click("CheckBox9");
-    QCOMPARE(EventFilter, uint16_t{2});  // types 4 and 5 stay off until SET
+    QCOMPARE(EventFilter.Bits(), uint16_t{2});  // types 4 and 5 stay off until SET
     Click("SpeedButton1");
-    QCOMPARE(EventFilter, uint16_t{1022});
+    QCOMPARE(EventFilter.Bits(), uint16_t{1022});
     for (const char* name : kFilterBoxes) QVERIFY2(Find<QCheckBox>(name)->isChecked(), name);
 }
 
@@ -427,7 +427,7 @@ void GuiTest::warningsGoBesideThePanels() {
     // The start went on to its end.
     QCOMPARE(StatusText(1), QString("     QEl/Cor55/Capture.Decode.3.2"));
     QCOMPARE(StatusText(2), QString("     unit26.040402"));
-    QCOMPARE(EventFilter, uint16_t{1022});
+    QCOMPARE(EventFilter.Bits(), uint16_t{1022});
     QCOMPARE(form_->FileListFolder(), QString::fromStdString(dir_->File("data")));
     ClickFileListEntry("b.cap");  // a run leaves panel 1 and 2 alone and names its file in panel 3
     QCOMPARE(StatusText(1), QString("     QEl/Cor55/Capture.Decode.3.2"));

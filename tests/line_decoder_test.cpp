@@ -40,7 +40,7 @@ TEST_F(LineDecoderTest, DecodesEveryEventTypeWithoutDecoderFiles) {
 }
 
 TEST_F(LineDecoderTest, BareprefixWhenAllTypesAreOn) {
-    EventFilter = 0xFFFF;
+    EventFilter = EventTypeSet(0xFFFF);
     test::ExpectEachLine({
         {"00,01,02,03", "   24 0:1,2", "type 0"},
         {"0A,01,02,03", "   24 10:1,2", "type 10"},
@@ -48,7 +48,7 @@ TEST_F(LineDecoderTest, BareprefixWhenAllTypesAreOn) {
 }
 
 TEST_F(LineDecoderTest, FilterStopsEventsButNeverTimeRecords) {
-    EventFilter = 0;
+    EventFilter = EventTypeSet();
     EXPECT_EQ(DecodeCaptureLine("06,B2,12,05"), "");
     EXPECT_EQ(DecodeCaptureLine("FE,10,0E,00"), "-- 2: 0: 0");
 }
@@ -68,9 +68,9 @@ TEST_F(LineDecoderTest, RepeatedShaftCopyingEventIsDropped) {
     EXPECT_EQ(DecodeCaptureLine("07,05,2D,11"), "") << "step value is not compared";
     EXPECT_EQ(DecodeCaptureLine("07,05,2C,10"), "  128             >[ 5]< a-bF--");
 
-    EventFilter = 0;
+    EventFilter = EventTypeSet();
     EXPECT_EQ(DecodeCaptureLine("07,05,2D,10"), "") << "filtered out";
-    EventFilter = kDefaultEventFilter;
+    EventFilter = kDefaultEventTypes;
     EXPECT_EQ(DecodeCaptureLine("07,05,2C,10"), "") << "a filtered event does not update the last text";
 }
 

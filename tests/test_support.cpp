@@ -82,7 +82,7 @@ void ResetProgramState() {
     TakeWarnings();
     MachineType.clear();
     Directories = {};
-    EventFilter = kDefaultEventFilter;
+    EventFilter = kDefaultEventTypes;
     LastCopyText.clear();
     DecoderIni = DecoderFile();
     DecoderIniValid = false;

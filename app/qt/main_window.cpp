@@ -223,19 +223,10 @@ QWidget* MainWindow::BuildSidePanel() {
     auto* filterColumn = new QVBoxLayout(filter);
     filterColumn->setContentsMargins(8, 4, 4, 4);
     filterColumn->setSpacing(0);
-    const struct {
-        const char* name;
-        const char* caption;
-        int tag;
-    } boxes[] = {
-        {"CheckBox1", "RD", 1},        {"CheckBox2", "KB", 2},       {"CheckBox3", "TA", 3},
-        {"CheckBox6", "PORTS", 6},     {"CheckBox7", "KOPIERUNG", 7}, {"CheckBox8", "EINFAHRT", 8},
-        {"CheckBox9", "PANIC", 9},
-    };
-    for (const auto& filterType : boxes) {
-        auto* box = new QCheckBox(filterType.caption, filter);
-        box->setObjectName(filterType.name);
-        box->setProperty("tag", filterType.tag);
+    for (const FilterType& filterType : kFilterTypes) {
+        auto* box = new QCheckBox(filterType.label, filter);
+        box->setObjectName(QString("CheckBox%1").arg(filterType.type));
+        box->setProperty("tag", filterType.type);
         connect(box, &QCheckBox::toggled, this, [this, box] { ToggleEventType(box); });
         filterBoxes_.append(box);
         filterColumn->addWidget(box);
@@ -475,18 +466,18 @@ void MainWindow::ShowHelp() {
 }
 
 void MainWindow::SelectAllEventTypes() {
-    EventFilter = kDefaultEventFilter;
+    EventFilter = kDefaultEventTypes;
     for (QCheckBox* box : filterBoxes_) box->setChecked(true);
 }
 
 void MainWindow::SelectNoEventTypes() {
-    EventFilter = 0;
+    EventFilter = EventTypeSet();
     for (QCheckBox* box : filterBoxes_) box->setChecked(false);
 }
 
 void MainWindow::ToggleEventType(QCheckBox* box) {
-    const uint16_t bit = static_cast<uint16_t>(1u << box->property("tag").toInt());
-    EventFilter = box->isChecked() ? (EventFilter | bit) : (EventFilter & ~bit);
+    const unsigned type = box->property("tag").toUInt();
+    EventFilter = box->isChecked() ? EventFilter.With(type) : EventFilter.Without(type);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file == nullptr) return 0;
     std::fwrite(data, 1, size, file);
     std::fclose(file);
-    EventFilter = 0xFFFF;
+    EventFilter = EventTypeSet(0xFFFF);
     WriteListing(capture, DecodeRunOptions{});
     return 0;
 }

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace capdecode;
     if (size < 2) return 0;
-    EventFilter = static_cast<uint16_t>(data[0] | data[1] << 8);
+    EventFilter = EventTypeSet(static_cast<uint16_t>(data[0] | data[1] << 8));
     std::string_view line(reinterpret_cast<const char*>(data + 2), size - 2);
     const std::string listing = DecodeCaptureLine(line);
     if (listing.size() > line.size() + 4096) __builtin_trap();  // bounded growth
