@@ -1,5 +1,6 @@
 #include "app/decode_run.h"
 
+#include "app/program_version.h"
 #include "decoder/decoder_file.h"
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
@@ -40,7 +41,7 @@ std::vector<std::string> HeaderLines(const std::string& captureFileName, const s
         "Decoder          : " + header.decoderFileName,
         "Fehler           :  " + header.errorFileName,
         kHeaderRule,
-        "QEl/Cor55/Capture.Decode.3.2 am: " + ShortDateText(now) + ", " + LongTimeText(now),
+        std::string(kProgramVersionText) + " am: " + ShortDateText(now) + ", " + LongTimeText(now),
         "Input File       : " + FullPath(captureFileName),
         "List-File erzeugt: " + listingName,
         kHeaderRule,

@@ -139,7 +139,7 @@ void GuiTest::startState() {
     QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString("PORT"));
     QCOMPARE(Find<QSpinBox>("SpinEdit1")->value(), 25);
     QVERIFY(errors_.isEmpty());
-    QCOMPARE(QString::fromStdString(form_->Settings.DriveLegend), QString("Legende"));
+    QCOMPARE(QString::fromStdString(form_->CurrentSession().settings.DriveLegend), QString("Legende"));
 
     QString proposed = "unset";
     form_->chooseSaveFile = [&](const QString&, const QString& name) {

@@ -2,12 +2,10 @@
 // window and the three port picture windows; the environment closes after
 // the windows are gone.
 
-#include "env/environment.h"
-#include "env/reports.h"
-#include "app/decode_run.h"
 #include "app/qt/error_report.h"
 #include "app/qt/main_window.h"
 #include "app/qt/port_windows.h"
+#include "app/session.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,16 +29,10 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtGerman);
     }
 
-    StartReports();
     try {
-        InitEnvironment(args);
+        OpenSession(args);
     } catch (const std::exception& e) {
         ReportFailure(e);
-        // A log opened before the failure still gets its closing line.
-        try {
-            CloseEnvironment();
-        } catch (const std::exception&) {
-        }
         return 1;
     }
 
@@ -64,7 +56,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        CloseEnvironment();
+        CloseSession();
     } catch (const std::exception& e) {
         ReportFailure(e);
         exitCode = 1;

@@ -2,6 +2,7 @@
 
 #include "annotate/drive_annotation.h"
 #include "annotate/text_tools.h"
+#include "app/program_version.h"
 #include "app/qt/cp1252_codec.h"
 #include "app/qt/error_report.h"
 #include "app/qt/help_window.h"
@@ -41,7 +42,6 @@ namespace capdecode {
 namespace {
 
 constexpr const char* kInitialCaption = "QEl Corvan55 Decode";
-constexpr const char* kStatusProgramText = "     QEl/Cor55/Capture.Decode.3.2";
 constexpr const char* kHelpTopic = "Contents";
 constexpr int kStatusPanelWidths[] = {200, 100, 0};  // the least; 0: the rest of the bar
 
@@ -295,8 +295,8 @@ QWidget* MainWindow::BuildSidePanel() {
 
 void MainWindow::StartSession() {
     try {
-        ReadSettingsAndStartDecoder(Settings);
-        SetPanelText(statusPanels_[0], kStatusProgramText, kStatusPanelWidths[0]);
+        session_ = StartDecoding();
+        SetPanelText(statusPanels_[0], QString("     ") + kProgramVersionText, kStatusPanelWidths[0]);
         SetPanelText(statusPanels_[1], "     " + QString::fromLatin1(DecoderVersionText()), kStatusPanelWidths[1]);
         SelectAllEventTypes();
         // Without a data folder the list stays on the working folder.
@@ -334,8 +334,7 @@ void MainWindow::ShowTextFile(const std::string& name) {
 void MainWindow::RunDecode() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     DecodeRunOptions options;
-    options.header = {OwnProgramPath(), CommandLine.size() > 1 ? CommandLine[1] : std::string(),
-                      Settings.DecoderFileName, Settings.ErrorFileName};
+    options.header = session_.header;
     try {
         capdecode::RunDecode(CaptureFileName, options, [this](const std::string& listing) { ShowTextFile(listing); });
         QApplication::restoreOverrideCursor();
@@ -421,7 +420,7 @@ void MainWindow::ShowDecoderFile() {
     // The store now holds the error-text file, which rarely names a decoder
     // file; then the one in use is shown.
     std::string name = GetDecodeFileName();
-    if (name.empty()) name = Settings.DecoderFileName;
+    if (name.empty()) name = session_.settings.DecoderFileName;
     try {
         ShowTextFile(name);
     } catch (const std::exception&) {
@@ -431,7 +430,7 @@ void MainWindow::ShowDecoderFile() {
 
 void MainWindow::AnnotateDrive() {
     editor_->EditLines([this](std::vector<std::string>& lines) {
-        capdecode::AnnotateDrive(lines, Settings.DriveLegend);
+        capdecode::AnnotateDrive(lines, session_.settings.DriveLegend);
         return true;
     });
 }

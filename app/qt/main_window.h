@@ -2,7 +2,7 @@
 // The main window: tool bar, filter panel, service buttons, file list of
 // capture files, listing view and status bar.
 
-#include "app/decode_run.h"
+#include "app/session.h"
 
 #include <QMainWindow>
 
@@ -47,7 +47,8 @@ public:
 
     std::string CaptureFileName;
     std::string ShownFileName;
-    DecodeSettings Settings;  // DecoderFileName, ErrorFileName, DriveLegend
+    // The settings' names and the listing header of this session.
+    const Session& CurrentSession() const { return session_; }
 
     // The file dialogs; replaceable so that tests need no user. Each returns
     // the chosen name, or an empty text when the user cancels.
@@ -94,6 +95,7 @@ private:
     QWidget* portA2_ = nullptr;
     QWidget* portC3_ = nullptr;
     HelpWindow* help_ = nullptr;
+    Session session_;
     QString fileListFolder_;
     QString lastChosenCapture_ = "COR55-0.CAP";
 };

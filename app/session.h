@@ -1,0 +1,35 @@
+#pragma once
+// A program session, the same for both front ends: the environment opens
+// from the command line, the decoder starts with the settings' files, decode
+// runs follow, and the environment closes at the end.
+
+#include "app/decode_run.h"
+
+#include <string>
+#include <vector>
+
+namespace capdecode {
+
+// What a started session knows: the settings' file names and drive legend,
+// and the header values every listing of the session records.
+struct Session {
+    DecodeSettings settings;
+    ListingHeader header;
+};
+
+// Starts the reports and the environment (settings, directories, logs) from
+// the command line as given; programFileName, when given, names the default
+// settings file in place of argument 0's file name. Throws FileError when a
+// log cannot be created; what opened before it is closed again.
+void OpenSession(const std::vector<std::string>& args, const std::string& programFileName = {});
+
+// Reads the decoder and error-text file names and the drive legend, starts
+// the decoder (IniStore then holds the error-text file) and sets EventFilter
+// to the default types. Never fails: unreadable files count as missing.
+Session StartDecoding();
+
+// Releases the store and writes the closing lines of both logs. Throws
+// FileError when a log cannot be closed.
+void CloseSession();
+
+}  // namespace capdecode
