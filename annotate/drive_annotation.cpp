@@ -82,7 +82,7 @@ DriveLetters ReadDriveLetters() {
 }
 
 std::array<std::string, 4> DriveStampLines(const std::string& driveLegend, const std::string& dateTime) {
-    const std::string rule(66, '-');
+    const std::string rule(kDriveStampRuleLength, '-');
     return {rule, "\xFC" "berarbeitet von PORTA1B2 : " + dateTime, driveLegend, rule};
 }
 

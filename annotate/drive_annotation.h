@@ -3,6 +3,8 @@
 // fixed columns of every line, a letter for each drive signal that the last
 // port B2 and port A1 lines above it showed as set.
 
+#include "annotate/listing_layout.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -37,10 +39,6 @@ std::array<std::string, 4> DriveStampLines(const std::string& driveLegend, const
 // stand from column kFirstLetterColumn (1-based) on.
 inline constexpr size_t kFirstLetterColumn = 58;
 inline constexpr size_t kLetteredLength = 90;
-
-// Index of the first line the walk handles once the stamp is on top: the
-// first line after a listing's nine header lines.
-inline constexpr size_t kFirstAnnotatedIndex = 13;
 
 // Steps one line through the walk: takes the bit texts of its B2 and A1 tags,
 // then letters the line when any flag is set.

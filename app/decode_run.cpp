@@ -1,5 +1,6 @@
 #include "app/decode_run.h"
 
+#include "annotate/listing_layout.h"
 #include "app/program_version.h"
 #include "decoder/decoder_file.h"
 #include "decoder/decoder_startup.h"
@@ -11,6 +12,7 @@
 #include "env/text_file.h"
 #include "env/capture_reader.h"
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
@@ -32,8 +34,8 @@ void RefuseSelfOverwrite(int captureFd, const std::string& listingName) {
     }
 }
 
-std::vector<std::string> HeaderLines(const std::string& captureFileName, const std::string& listingName,
-                                     const ListingHeader& header) {
+std::array<std::string, kListingHeaderLines> HeaderLines(const std::string& captureFileName,
+                                                         const std::string& listingName, const ListingHeader& header) {
     const std::tm now = LocalNow();
     return {
         "--Parameter" + std::string(61, '-'),

@@ -1,6 +1,7 @@
 #include "app/line_classifier.h"
 
 #include "annotate/drive_annotation.h"
+#include "annotate/listing_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +12,6 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::array kPorts{PortId::A1, PortId::B2, PortId::C3};
-constexpr size_t kListingHeaderLines = 9;
-constexpr size_t kStampLines = 4;
 
 // The 0-based columns where the drive annotation may put a letter.
 constexpr std::array<size_t, 11> kLetterIdx{57, 59, 61, 63, 65, 67, 69, 71, 74, 76, 81};
@@ -96,9 +95,9 @@ std::string_view PortTag(PortId port) {
 size_t HeaderLineCount(const std::function<std::string(size_t idx)>& lineAt, size_t lineCount) {
     size_t idx = 0;
     // Each "Antrieb/Filter" puts a stamp of four lines on top.
-    while (idx + kStampLines < lineCount && lineAt(idx) == std::string(66, '-') &&
+    while (idx + kDriveStampLines < lineCount && lineAt(idx) == std::string(kDriveStampRuleLength, '-') &&
            StartsWith(lineAt(idx + 1), "\xFC" "berarbeitet von PORTA1B2 : ")) {
-        idx += kStampLines;
+        idx += kDriveStampLines;
     }
     if (idx >= lineCount || !StartsWith(lineAt(idx), "--Parameter")) return 0;
     return std::min(idx + kListingHeaderLines, lineCount);
