@@ -11,16 +11,7 @@
 
 namespace capdecode {
 
-std::vector<std::string> CommandLine;
-std::string SettingsFileName;
-bool SettingsFileFound = false;
-std::unique_ptr<MemIniStore> IniStore;
-std::string BaseDir;
-std::string MachineType;
-DirectorySet Directories;
-std::unique_ptr<MemIniStore> LanguageStore;
-std::string SettingsRelativeFolder;
-std::string SystemSettingsFolder = "/etc/capdecode";
+EnvironmentValues Environment;
 
 namespace {
 
@@ -49,6 +40,13 @@ std::string NoSettingsWarning(const std::string& given, const std::string& iniNa
 }
 
 }  // namespace
+
+void ResetEnvironment() {
+    CloseLogs();
+    StartReports();
+    TakeWarnings();
+    Environment = EnvironmentValues();
+}
 
 std::string ReadIniString(std::string_view section, std::string_view key, std::string_view defaultValue) {
     return IniStore ? IniStore->ReadString(section, key, defaultValue) : std::string(defaultValue);

@@ -23,23 +23,43 @@ struct DirectorySet {
     std::string BilderDir;
 };
 
-extern std::vector<std::string> CommandLine;  // argument 0 is the program's own path
-extern std::string SettingsFileName;          // full path, empty when none was found
-extern bool SettingsFileFound;
-// The settings file until the decoder starts, the error-text file afterwards;
-// null when no settings file was found.
-extern std::unique_ptr<MemIniStore> IniStore;
-extern std::string BaseDir;
-extern std::string MachineType;
-extern DirectorySet Directories;
-extern std::unique_ptr<MemIniStore> LanguageStore;
-// The folder that relative names of the settings are taken from: empty for
-// the working directory; the settings file's own folder when it was found in
-// a configuration folder.
-extern std::string SettingsRelativeFolder;
-// The system's folder for the default settings, "/etc/capdecode"; empty
-// leaves it out of the search.
-extern std::string SystemSettingsFolder;
+// The environment's program-wide values, held together so that one
+// assignment resets them all; the names below are the domain's for them.
+struct EnvironmentValues {
+    std::vector<std::string> CommandLine;  // argument 0 is the program's own path
+    std::string SettingsFileName;          // full path, empty when none was found
+    bool SettingsFileFound = false;
+    // The settings file until the decoder starts, the error-text file
+    // afterwards; null when no settings file was found.
+    std::unique_ptr<MemIniStore> IniStore;
+    std::string BaseDir;
+    std::string MachineType;
+    DirectorySet Directories;
+    std::unique_ptr<MemIniStore> LanguageStore;
+    // The folder that relative names of the settings are taken from: empty
+    // for the working directory; the settings file's own folder when it was
+    // found in a configuration folder.
+    std::string SettingsRelativeFolder;
+    // The system's folder for the default settings; empty leaves it out of
+    // the search.
+    std::string SystemSettingsFolder = "/etc/capdecode";
+};
+extern EnvironmentValues Environment;
+
+inline std::vector<std::string>& CommandLine = Environment.CommandLine;
+inline std::string& SettingsFileName = Environment.SettingsFileName;
+inline bool& SettingsFileFound = Environment.SettingsFileFound;
+inline std::unique_ptr<MemIniStore>& IniStore = Environment.IniStore;
+inline std::string& BaseDir = Environment.BaseDir;
+inline std::string& MachineType = Environment.MachineType;
+inline DirectorySet& Directories = Environment.Directories;
+inline std::unique_ptr<MemIniStore>& LanguageStore = Environment.LanguageStore;
+inline std::string& SettingsRelativeFolder = Environment.SettingsRelativeFolder;
+inline std::string& SystemSettingsFolder = Environment.SystemSettingsFolder;
+
+// Back to the state at program start: the values above, the logs (closed
+// with their closing lines), the report switches and the warnings queue.
+void ResetEnvironment();
 
 // Reads through IniStore; without a store every read gives its default.
 std::string ReadIniString(std::string_view section, std::string_view key, std::string_view defaultValue);
