@@ -9,6 +9,7 @@
 #include "env/full_path.h"
 #include "env/text_file.h"
 #include "env/capture_reader.h"
+#include "app/signal_chart.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -20,14 +21,18 @@ namespace {
 const std::string kHeaderRule(72, '-');
 
 // On Linux nothing stops a file from being opened for writing while it is
-// read, so the listing must refuse to be its own capture file explicitly.
-void RefuseSelfOverwrite(int captureFd, const std::string& listingName) {
-    struct stat capture {}, listing {};
-    if (::fstat(captureFd, &capture) != 0) return;
-    if (::stat(listingName.c_str(), &listing) != 0) return;
-    if (capture.st_dev == listing.st_dev && capture.st_ino == listing.st_ino) {
-        throw FileError(EACCES, listingName);
+// read, so an output must refuse to be its own capture file explicitly.
+void RefuseSelfOverwrite(const struct stat& capture, const std::string& outputName) {
+    struct stat output {};
+    if (::stat(outputName.c_str(), &output) != 0) return;
+    if (capture.st_dev == output.st_dev && capture.st_ino == output.st_ino) {
+        throw FileError(EACCES, outputName);
     }
+}
+
+void RefuseSelfOverwrite(int captureFd, const std::string& listingName) {
+    struct stat capture {};
+    if (::fstat(captureFd, &capture) == 0) RefuseSelfOverwrite(capture, listingName);
 }
 
 std::vector<std::string> HeaderLines(const std::string& captureFileName, const std::string& listingName,
@@ -58,6 +63,23 @@ void ReadSettingsAndStartDecoder(DecodeSettings& settings) {
 std::string ListingNameFor(const std::string& captureFileName) {
     const size_t keep = captureFileName.size() >= 3 ? captureFileName.size() - 3 : 0;
     return captureFileName.substr(0, keep) + "TXT";
+}
+
+std::string VcdNameFor(const std::string& listingName) {
+    const size_t keep = listingName.size() >= 3 ? listingName.size() - 3 : 0;
+    return listingName.substr(0, keep) + "vcd";
+}
+
+std::string WriteSignalVcd(const std::string& captureFileName, const std::string& listingName) {
+    const std::string vcdName = VcdNameFor(listingName);
+    struct stat capture {};
+    if (::stat(captureFileName.c_str(), &capture) == 0) RefuseSelfOverwrite(capture, vcdName);
+    std::vector<std::string> lines;
+    CaptureLineReader listing(listingName);  // the listing's own line rules
+    for (std::string line; listing.ReadLine(line);) lines.push_back(line);
+    listing.Close();
+    ReplaceFileAtomically(vcdName, SignalVcd(BuildSignalChart(lines)));
+    return vcdName;
 }
 
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options) {

@@ -13,6 +13,7 @@ struct CliOptions {
     uint16_t eventFilter = 1022;  // types 1 to 9, as the window starts
     bool drive = false;
     bool doors = false;
+    bool vcd = false;  // the signal chart's VCD beside each listing
     bool help = false;
     std::vector<std::string> captures;
 };

@@ -1,0 +1,191 @@
+#include "app/signal_chart.h"
+
+#include "annotate/drive_annotation.h"
+#include "app/port_bit_names.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace capdecode {
+namespace {
+
+constexpr std::array kChartPorts{PortId::A1, PortId::B2, PortId::C3};
+
+BitLevel LevelOf(char c) {
+    if (c == '0') return BitLevel::Low;
+    if (c == '1') return BitLevel::High;
+    return BitLevel::Unknown;
+}
+
+unsigned Bit(BitLevel level) {
+    return 1u << static_cast<unsigned>(level);
+}
+
+std::string_view TrimmedFront(std::string_view line) {
+    const size_t first = line.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : line.substr(first);
+}
+
+}  // namespace
+
+int ChannelIndex(PortId port, int bit) {
+    const int portIdx = port == PortId::A1 ? 0 : port == PortId::B2 ? 1 : 2;
+    return portIdx * 8 + bit;
+}
+
+PortId ChannelPort(int channel) {
+    return kChartPorts[static_cast<size_t>(channel / 8)];
+}
+
+int ChannelBit(int channel) {
+    return channel % 8;
+}
+
+BitLevel SignalTrace::LevelAt(int lineIdx) const {
+    const auto after = std::upper_bound(changes.begin(), changes.end(), lineIdx,
+                                        [](int idx, const LevelChange& change) { return idx < change.lineIdx; });
+    return after == changes.begin() ? BitLevel::Unknown : std::prev(after)->level;
+}
+
+unsigned SignalTrace::LevelsIn(int firstIdx, int endIdx) const {
+    auto byLine = [](const LevelChange& change, int idx) { return change.lineIdx < idx; };
+    // Changes on lines firstIdx+1 .. endIdx-1 add their levels to the one held at firstIdx.
+    const auto begin = std::lower_bound(changes.begin(), changes.end(), firstIdx + 1, byLine);
+    const auto end = std::lower_bound(begin, changes.end(), endIdx, byLine);
+    unsigned mask = Bit(LevelAt(firstIdx));
+    if (begin == end) return mask;
+    const std::array<int, 3> before =
+        begin == changes.begin() ? std::array<int, 3>{} : std::prev(begin)->reached;
+    const std::array<int, 3>& through = std::prev(end)->reached;
+    for (unsigned level = 0; level < 3; ++level) {
+        if (through[level] > before[level]) mask |= 1u << level;
+    }
+    return mask;
+}
+
+int SignalChart::FirstMarkIn(MarkKind kind, int firstIdx, int endIdx) const {
+    const std::vector<int>& lines = Marks(kind);
+    const auto found = std::lower_bound(lines.begin(), lines.end(), firstIdx);
+    return found != lines.end() && *found < endIdx ? *found : -1;
+}
+
+void SignalChartBuilder::SetLevel(int channel, BitLevel level, int lineIdx) {
+    std::vector<LevelChange>& changes = chart_.traces[static_cast<size_t>(channel)].changes;
+    const BitLevel held = changes.empty() ? BitLevel::Unknown : changes.back().level;
+    if (level == held) return;
+    LevelChange change{lineIdx, level, changes.empty() ? std::array<int, 3>{} : changes.back().reached};
+    ++change.reached[static_cast<size_t>(level)];
+    changes.push_back(change);
+}
+
+void SignalChartBuilder::AddLine(std::string_view line) {
+    const int lineIdx = chart_.lineCount++;
+    if (static_cast<size_t>(lineIdx) < headerLines_) return;
+    const LineClass lineClass = ClassifyBodyLine(line);
+    auto mark = [&](MarkKind kind) { chart_.marks[static_cast<size_t>(kind)].push_back(lineIdx); };
+    switch (lineClass.kind) {
+    case LineKind::Port: {
+        // Read as the drive annotation reads it: a port line without a bit
+        // text leaves the bits as they were; a short one leaves the missing
+        // bits unknown.
+        const auto bits = PortBitText(line, PortTag(lineClass.port));
+        if (!bits) break;
+        for (int bit = 0; bit < 8; ++bit) {
+            const size_t charIdx = static_cast<size_t>(7 - bit);
+            const BitLevel level = charIdx < bits->size() ? LevelOf((*bits)[charIdx]) : BitLevel::Unknown;
+            SetLevel(ChannelIndex(lineClass.port, bit), level, lineIdx);
+        }
+        break;
+    }
+    case LineKind::Time: mark(MarkKind::Time); break;
+    case LineKind::Panic: mark(MarkKind::Panic); break;
+    case LineKind::Malformed: mark(MarkKind::Malformed); break;
+    case LineKind::Event:
+        if (lineClass.label == EventLabel::Rd) mark(MarkKind::Rd);
+        if (lineClass.label == EventLabel::Kb) mark(MarkKind::Kb);
+        if (lineClass.label == EventLabel::Ta) mark(MarkKind::Ta);
+        break;
+    default: break;
+    }
+}
+
+SignalChart SignalChartBuilder::Finish() {
+    return std::move(chart_);
+}
+
+SignalChart BuildSignalChart(const std::vector<std::string>& lines) {
+    SignalChartBuilder builder(HeaderLineCount([&](size_t idx) { return lines[idx]; }, lines.size()));
+    for (const std::string& line : lines) builder.AddLine(line);
+    return builder.Finish();
+}
+
+std::string_view TimeMarkText(std::string_view line) {
+    const std::string_view trimmed = TrimmedFront(line);
+    if (!HasTimeLineShape(trimmed)) return {};
+    return TrimmedFront(trimmed.substr(2, 8));
+}
+
+std::string SignalVcd(const SignalChart& chart) {
+    constexpr int kTimeWire = kChannelCount;
+    constexpr int kPanicWire = kChannelCount + 1;
+    // Letters as identifiers: none can be read as a value.
+    auto code = [](int wire) { return static_cast<char>('A' + wire); };
+    auto levelChar = [](BitLevel level) { return level == BitLevel::Low ? '0' : level == BitLevel::High ? '1' : 'x'; };
+
+    std::string vcd =
+        "$comment capdecode signal chart: listing line n (from 0) at time 2n $end\n"
+        "$timescale 1 us $end\n"
+        "$scope module capdecode $end\n";
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        vcd += "$var wire 1 ";
+        vcd += code(channel);
+        vcd += " " + PortBitWireName(ChannelPort(channel), ChannelBit(channel)) + " $end\n";
+    }
+    vcd += std::string("$var wire 1 ") + code(kTimeWire) + " Zeit $end\n";
+    vcd += std::string("$var wire 1 ") + code(kPanicWire) + " PANIC $end\n";
+    vcd += "$upscope $end\n$enddefinitions $end\n";
+
+    // (time, wire, value); the values at time 0 go into the dump of initial values.
+    std::vector<std::tuple<int64_t, int, char>> changes;
+    std::array<char, kChannelCount + 2> initial{};
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        const SignalTrace& trace = chart.traces[static_cast<size_t>(channel)];
+        initial[static_cast<size_t>(channel)] = levelChar(trace.LevelAt(0));
+        for (const LevelChange& change : trace.changes) {
+            if (change.lineIdx > 0) changes.emplace_back(2 * int64_t{change.lineIdx}, channel, levelChar(change.level));
+        }
+    }
+    for (const auto& [wire, kind] : {std::pair{kTimeWire, MarkKind::Time}, std::pair{kPanicWire, MarkKind::Panic}}) {
+        const std::vector<int>& lines = chart.Marks(kind);
+        initial[static_cast<size_t>(wire)] = !lines.empty() && lines.front() == 0 ? '1' : '0';
+        for (const int lineIdx : lines) {
+            if (lineIdx > 0) changes.emplace_back(2 * int64_t{lineIdx}, wire, '1');
+            changes.emplace_back(2 * int64_t{lineIdx} + 1, wire, '0');
+        }
+    }
+    std::sort(changes.begin(), changes.end());
+
+    vcd += "#0\n$dumpvars\n";
+    for (int wire = 0; wire < kChannelCount + 2; ++wire) {
+        vcd += initial[static_cast<size_t>(wire)];
+        vcd += code(wire);
+        vcd += '\n';
+    }
+    vcd += "$end\n";
+    int64_t time = 0;
+    for (const auto& [at, wire, value] : changes) {
+        if (at != time) {
+            time = at;
+            vcd += "#" + std::to_string(time) + "\n";
+        }
+        vcd += value;
+        vcd += code(wire);
+        vcd += '\n';
+    }
+    // Readers drop changes after the last timestamp; this one closes the last line.
+    const int64_t end = 2 * int64_t{chart.lineCount};
+    if (end > time) vcd += "#" + std::to_string(end) + "\n";
+    return vcd;
+}
+
+}  // namespace capdecode
