@@ -11,6 +11,7 @@
 #include "app/qt/error_report.h"
 #include "app/qt/help_window.h"
 #include "app/qt/listing_view.h"
+#include "app/qt/signal_chart_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -177,6 +179,10 @@ void MainWindow::BuildToolBar(QWidget* bar) {
     for (QPushButton* help : {portA2, portA1, portC3}) help->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
     auto* portHelp = MakeButton(bar, "Button4", "PORT HELP", 85, 28);
     connect(portHelp, &QPushButton::clicked, this, &MainWindow::ShowHelp);
+    auto* signalChart = MakeButton(bar, "SignalChartButton", "SIGNALE", 85, 28);
+    signalChart->setToolTip("Signalverlauf der Portbits (Strg+G)");
+    connect(signalChart, &QPushButton::clicked, this, &MainWindow::ShowSignalChart);
+    connect(new QShortcut(QKeySequence("Ctrl+G"), this), &QShortcut::activated, this, &MainWindow::ShowSignalChart);
 
     row->addWidget(close);
     row->addWidget(save);
@@ -189,6 +195,7 @@ void MainWindow::BuildToolBar(QWidget* bar) {
     row->addWidget(portA1);
     row->addWidget(portC3);
     row->addWidget(portHelp);
+    row->addWidget(signalChart);
     row->addStretch(1);
 }
 
@@ -443,6 +450,14 @@ void MainWindow::ShowHelp() {
     } catch (const std::exception& e) {
         ReportFailure(QString::fromLocal8Bit(e.what()) + "\n\nDie Hilfedatei fehlt.");
     }
+}
+
+void MainWindow::ShowSignalChart() {
+    if (signalChart_ == nullptr) signalChart_ = new SignalChartWindow(editor_, this);
+    signalChart_->SetListingName(ShownFileName);
+    signalChart_->show();
+    signalChart_->raise();
+    signalChart_->activateWindow();
 }
 
 void MainWindow::SelectAllEventTypes() {

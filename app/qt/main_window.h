@@ -19,6 +19,7 @@ class QSpinBox;
 namespace capdecode {
 
 class HelpWindow;
+class SignalChartWindow;
 class ListingView;
 
 class MainWindow : public QMainWindow {
@@ -68,6 +69,7 @@ public slots:
     void CopySelectionToSearchText();   // "getText "
     void AnnotateDoors();   // "PORT-C3/TUEREN"
     void ShowHelp();   // "PORT HELP"
+    void ShowSignalChart();  // "SIGNALE"
     void SelectAllEventTypes();  // "SET"
     void SelectNoEventTypes();  // "RES"
     void ToggleEventType(QCheckBox* box);
@@ -91,6 +93,7 @@ private:
     QWidget* portA2_ = nullptr;
     QWidget* portC3_ = nullptr;
     HelpWindow* help_ = nullptr;
+    SignalChartWindow* signalChart_ = nullptr;  // made when first opened
     QString fileListFolder_;
     QString lastChosenCapture_ = "COR55-0.CAP";
 };
