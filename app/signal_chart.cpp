@@ -26,6 +26,38 @@ std::string_view TrimmedFront(std::string_view line) {
     return first == std::string_view::npos ? std::string_view() : line.substr(first);
 }
 
+// The first index from `from` on whose line is >= key, where all before
+// `from` are below key: a doubling search, cheap when the answer is near.
+template <typename T, typename LineOf>
+size_t GallopTo(const std::vector<T>& items, size_t from, int key, LineOf lineOf) {
+    size_t lo = from;
+    size_t hi = from;
+    size_t step = 1;
+    while (hi < items.size() && lineOf(items[hi]) < key) {
+        lo = hi + 1;
+        hi = from + step;
+        step *= 2;
+    }
+    hi = std::min(hi, items.size());
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (lineOf(items[mid]) < key) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    return lo;
+}
+
+int ChangeLine(const LevelChange& change) {
+    return change.lineIdx;
+}
+
+int MarkLine(int lineIdx) {
+    return lineIdx;
+}
+
 }  // namespace
 
 int ChannelIndex(PortId port, int bit) {
@@ -61,6 +93,38 @@ unsigned SignalTrace::LevelsIn(int firstIdx, int endIdx) const {
         if (through[level] > before[level]) mask |= 1u << level;
     }
     return mask;
+}
+
+void SignalTrace::LevelsInRanges(const std::vector<LineRange>& ranges, std::vector<unsigned>& masks) const {
+    masks.assign(ranges.size(), 0);
+    size_t begin = 0;  // the first change after the range's first line
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const auto [firstIdx, endIdx] = ranges[i];
+        if (firstIdx >= endIdx) continue;
+        begin = GallopTo(changes, begin, firstIdx + 1, ChangeLine);
+        const size_t end = GallopTo(changes, begin, endIdx, ChangeLine);
+        unsigned mask = Bit(begin == 0 ? BitLevel::Unknown : changes[begin - 1].level);
+        if (end > begin) {
+            const std::array<int, 3> before = begin == 0 ? std::array<int, 3>{} : changes[begin - 1].reached;
+            const std::array<int, 3>& through = changes[end - 1].reached;
+            for (unsigned level = 0; level < 3; ++level) {
+                if (through[level] > before[level]) mask |= 1u << level;
+            }
+        }
+        masks[i] = mask;
+    }
+}
+
+void SignalChart::FirstMarksInRanges(MarkKind kind, const std::vector<LineRange>& ranges, std::vector<int>& firsts) const {
+    const std::vector<int>& lines = Marks(kind);
+    firsts.assign(ranges.size(), -1);
+    size_t at = 0;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const auto [firstIdx, endIdx] = ranges[i];
+        if (firstIdx >= endIdx) continue;
+        at = GallopTo(lines, at, firstIdx, MarkLine);
+        if (at < lines.size() && lines[at] < endIdx) firsts[i] = lines[at];
+    }
 }
 
 int SignalChart::FirstMarkIn(MarkKind kind, int firstIdx, int endIdx) const {

@@ -10,11 +10,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace capdecode {
 
 enum class BitLevel : uint8_t { Low, High, Unknown };
+
+// Lines [first, end) of the listing, e.g. those one pixel column of the chart covers.
+using LineRange = std::pair<int, int>;
 
 enum class MarkKind : uint8_t { Time, Panic, Rd, Kb, Ta, Malformed };
 constexpr size_t kMarkKinds = 6;
@@ -42,6 +46,9 @@ struct SignalTrace {
     // The levels the bit holds anywhere in lines [firstIdx, endIdx), as a mask of
     // 1 << BitLevel; endIdx > firstIdx.
     unsigned LevelsIn(int firstIdx, int endIdx) const;
+    // LevelsIn for each range, 0 for an empty one; the ranges' ends ascend, so
+    // each search starts where the one before ended (a redraw's columns).
+    void LevelsInRanges(const std::vector<LineRange>& ranges, std::vector<unsigned>& masks) const;
 };
 
 struct SignalChart {
@@ -52,6 +59,8 @@ struct SignalChart {
     const std::vector<int>& Marks(MarkKind kind) const { return marks[static_cast<size_t>(kind)]; }
     // The first line of kind in [firstIdx, endIdx), or -1.
     int FirstMarkIn(MarkKind kind, int firstIdx, int endIdx) const;
+    // FirstMarkIn for each of ascending ranges, as LevelsInRanges.
+    void FirstMarksInRanges(MarkKind kind, const std::vector<LineRange>& ranges, std::vector<int>& firsts) const;
 };
 
 // Builds a chart line by line, in the listing's order.

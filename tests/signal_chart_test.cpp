@@ -97,6 +97,18 @@ TEST(SignalChart, RangesReportEveryLevelHeld) {
         EXPECT_EQ(b2bit4.LevelsIn(c.first, c.end), c.expected) << c.first << ".." << c.end;
     }
     EXPECT_EQ(b2bit4.LevelAt(23), X);
+
+    // Ranges in a row, as a redraw asks for them, answer as one by one.
+    const std::vector<LineRange> ranges{{0, 3}, {2, 12}, {12, 12}, {12, 16}, {15, 23}, {22, 24}, {24, 40}, {30, 31}};
+    std::vector<unsigned> masks;
+    b2bit4.LevelsInRanges(ranges, masks);
+    std::vector<int> times;
+    chart.FirstMarksInRanges(MarkKind::Time, ranges, times);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const auto [first, end] = ranges[i];
+        EXPECT_EQ(masks[i], first < end ? b2bit4.LevelsIn(first, end) : 0u) << first << ".." << end;
+        EXPECT_EQ(times[i], first < end ? chart.FirstMarkIn(MarkKind::Time, first, end) : -1) << first << ".." << end;
+    }
     EXPECT_EQ(chart.FirstMarkIn(MarkKind::Time, 11, 18), 17);
     EXPECT_EQ(chart.FirstMarkIn(MarkKind::Time, 11, 17), -1);
 }

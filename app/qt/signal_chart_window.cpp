@@ -228,15 +228,16 @@ void SignalChartView::DrawTrace(QPainter& painter, const SignalTrace& trace, Row
         if (single && singleBefore && before != mask) painter.drawLine(x0, yHigh, x0, yLow);
     };
 
-    const int columns = PlotWidth();
+    std::vector<unsigned> masks;
+    trace.LevelsInRanges(columns_, masks);
+    const int columns = static_cast<int>(masks.size());
     int runStart = 0;
     unsigned runMask = 0;
     unsigned before = 0;
     int col = 0;
     for (; col < columns; ++col) {
-        const auto [first, end] = ColumnLines(col);
-        if (first >= end) break;
-        const unsigned mask = trace.LevelsIn(first, end);
+        const unsigned mask = masks[static_cast<size_t>(col)];
+        if (mask == 0) break;
         if (col > 0 && mask != runMask) {
             drawRun(PlotLeft() + runStart, PlotLeft() + col, runMask, before);
             before = runMask;
@@ -262,14 +263,12 @@ void SignalChartView::DrawMarks(QPainter& painter, MarkKind kind, Row row, QColo
         }
         return;
     }
+    std::vector<int> firsts;
+    chart_->FirstMarksInRanges(kind, columns_, firsts);
     int runStart = -1;
-    const int columns = PlotWidth();
+    const int columns = static_cast<int>(firsts.size());
     for (int col = 0; col <= columns; ++col) {
-        bool marked = false;
-        if (col < columns) {
-            const auto [first, end] = ColumnLines(col);
-            marked = first < end && chart_->FirstMarkIn(kind, first, end) >= 0;
-        }
+        const bool marked = col < columns && firsts[static_cast<size_t>(col)] >= 0;
         if (marked && runStart < 0) runStart = col;
         if (!marked && runStart >= 0) {
             painter.fillRect(PlotLeft() + runStart, top, col - runStart, height, color);
@@ -284,12 +283,12 @@ void SignalChartView::DrawTimeAxis(QPainter& painter) const {
     int freeX = PlotLeft();
     const QPen tick(QColor(110, 110, 110));
     const QPen grid(QColor(215, 215, 215), 1, Qt::DotLine);
-    const int columns = PlotWidth();
+    std::vector<int> firsts;
+    chart_->FirstMarksInRanges(MarkKind::Time, columns_, firsts);
+    const int columns = static_cast<int>(firsts.size());
     int previous = -1;
     for (int col = 0; col < columns; ++col) {
-        const auto [first, end] = ColumnLines(col);
-        if (first >= end) break;
-        const int idx = chart_->FirstMarkIn(MarkKind::Time, first, end);
+        const int idx = firsts[static_cast<size_t>(col)];
         if (idx < 0 || idx == previous) continue;  // zoomed in, a line spans many columns
         previous = idx;
         const int x = PlotLeft() + col;
@@ -348,6 +347,8 @@ void SignalChartView::paintEvent(QPaintEvent*) {
     if (chart_ == nullptr || chart_->lineCount == 0) return;
 
     painter.setClipRect(PlotLeft(), 0, PlotWidth(), height());
+    columns_.clear();
+    for (int col = 0; col < PlotWidth(); ++col) columns_.push_back(ColumnLines(col));
     DrawTimeAxis(painter);
     for (size_t row = 0; row < channels_.size(); ++row) {
         const int channel = channels_[row];

@@ -85,6 +85,7 @@ private:
     QPoint pressPos_;
     double pressFirstLine_ = 0;
     bool dragging_ = false;
+    std::vector<LineRange> columns_;  // the lines of each plot column, during a paint
 };
 
 class SignalChartWindow : public QWidget {
