@@ -74,11 +74,35 @@ std::string WriteSignalVcd(const std::string& captureFileName, const std::string
     const std::string vcdName = VcdNameFor(listingName);
     struct stat capture {};
     if (::stat(captureFileName.c_str(), &capture) == 0) RefuseSelfOverwrite(capture, vcdName);
-    std::vector<std::string> lines;
+
+    // Only the lines that decide the header are kept; the rest stream
+    // through, so a big listing costs the chart's memory, not its own.
     CaptureLineReader listing(listingName);  // the listing's own line rules
-    for (std::string line; listing.ReadLine(line);) lines.push_back(line);
+    std::vector<std::string> top;
+    bool ended = false;
+    const auto lineAt = [&](size_t idx) {
+        while (!ended && top.size() <= idx) {
+            std::string line;
+            if (listing.ReadLine(line)) {
+                top.push_back(std::move(line));
+            } else {
+                ended = true;
+            }
+        }
+        return idx < top.size() ? top[idx] : std::string();
+    };
+    // The header holds at most a few stamps; past that the count is decided.
+    constexpr size_t kHeaderLookAhead = 64;
+    lineAt(kHeaderLookAhead);
+    SignalChartBuilder builder(HeaderLineCount(lineAt, top.size()));
+    for (const std::string& line : top) builder.AddLine(line);
+    top.clear();
+    for (std::string line; !ended && listing.ReadLine(line);) builder.AddLine(line);
     listing.Close();
-    ReplaceFileAtomically(vcdName, SignalVcd(BuildSignalChart(lines)));
+
+    TextFileWriter vcd(vcdName, TextFileWriter::Mode::Replace);
+    WriteSignalVcd(builder.Finish(), [&](std::string_view bytes) { vcd.Write(bytes); });
+    vcd.Close();
     return vcdName;
 }
 

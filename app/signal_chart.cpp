@@ -4,7 +4,8 @@
 #include "app/port_bit_names.h"
 
 #include <algorithm>
-#include <tuple>
+#include <functional>
+#include <queue>
 
 namespace capdecode {
 namespace {
@@ -189,66 +190,97 @@ std::string_view TimeMarkText(std::string_view line) {
     return TrimmedFront(trimmed.substr(2, 8));
 }
 
-std::string SignalVcd(const SignalChart& chart) {
+void WriteSignalVcd(const SignalChart& chart, const std::function<void(std::string_view)>& sink) {
     constexpr int kTimeWire = kChannelCount;
     constexpr int kPanicWire = kChannelCount + 1;
+    constexpr int kWires = kChannelCount + 2;
     // Letters as identifiers: none can be read as a value.
     auto code = [](int wire) { return static_cast<char>('A' + wire); };
     auto levelChar = [](BitLevel level) { return level == BitLevel::Low ? '0' : level == BitLevel::High ? '1' : 'x'; };
 
-    std::string vcd =
+    std::string out =
         "$comment capdecode signal chart: listing line n (from 0) at time 2n $end\n"
         "$timescale 1 us $end\n"
         "$scope module capdecode $end\n";
     for (int channel = 0; channel < kChannelCount; ++channel) {
-        vcd += "$var wire 1 ";
-        vcd += code(channel);
-        vcd += " " + PortBitWireName(ChannelPort(channel), ChannelBit(channel)) + " $end\n";
+        out += "$var wire 1 ";
+        out += code(channel);
+        out += " " + PortBitWireName(ChannelPort(channel), ChannelBit(channel)) + " $end\n";
     }
-    vcd += std::string("$var wire 1 ") + code(kTimeWire) + " Zeit $end\n";
-    vcd += std::string("$var wire 1 ") + code(kPanicWire) + " PANIC $end\n";
-    vcd += "$upscope $end\n$enddefinitions $end\n";
+    out += std::string("$var wire 1 ") + code(kTimeWire) + " Zeit $end\n";
+    out += std::string("$var wire 1 ") + code(kPanicWire) + " PANIC $end\n";
+    out += "$upscope $end\n$enddefinitions $end\n";
 
-    // (time, wire, value); the values at time 0 go into the dump of initial values.
-    std::vector<std::tuple<int64_t, int, char>> changes;
-    std::array<char, kChannelCount + 2> initial{};
+    // Each wire's changes in time order, one after the other: a bit's level
+    // changes, a pulse's rise at 2n and fall at 2n + 1.
+    struct Wire {
+        const std::vector<LevelChange>* changes = nullptr;
+        const std::vector<int>* pulses = nullptr;
+        size_t next = 0;  // for pulses: two steps per mark
+        bool Done() const { return next >= (changes ? changes->size() : 2 * pulses->size()); }
+        int64_t Time() const {
+            return changes ? 2 * int64_t{(*changes)[next].lineIdx} : 2 * int64_t{(*pulses)[next / 2]} + int64_t(next % 2);
+        }
+    };
+    std::array<Wire, kWires> wires;
     for (int channel = 0; channel < kChannelCount; ++channel) {
-        const SignalTrace& trace = chart.traces[static_cast<size_t>(channel)];
-        initial[static_cast<size_t>(channel)] = levelChar(trace.LevelAt(0));
-        for (const LevelChange& change : trace.changes) {
-            if (change.lineIdx > 0) changes.emplace_back(2 * int64_t{change.lineIdx}, channel, levelChar(change.level));
-        }
+        wires[static_cast<size_t>(channel)].changes = &chart.traces[static_cast<size_t>(channel)].changes;
     }
-    for (const auto& [wire, kind] : {std::pair{kTimeWire, MarkKind::Time}, std::pair{kPanicWire, MarkKind::Panic}}) {
-        const std::vector<int>& lines = chart.Marks(kind);
-        initial[static_cast<size_t>(wire)] = !lines.empty() && lines.front() == 0 ? '1' : '0';
-        for (const int lineIdx : lines) {
-            if (lineIdx > 0) changes.emplace_back(2 * int64_t{lineIdx}, wire, '1');
-            changes.emplace_back(2 * int64_t{lineIdx} + 1, wire, '0');
-        }
-    }
-    std::sort(changes.begin(), changes.end());
+    wires[kTimeWire].pulses = &chart.Marks(MarkKind::Time);
+    wires[kPanicWire].pulses = &chart.Marks(MarkKind::Panic);
+    auto value = [&](const Wire& wire) {
+        return wire.changes ? levelChar((*wire.changes)[wire.next].level) : wire.next % 2 == 0 ? '1' : '0';
+    };
 
-    vcd += "#0\n$dumpvars\n";
-    for (int wire = 0; wire < kChannelCount + 2; ++wire) {
-        vcd += initial[static_cast<size_t>(wire)];
-        vcd += code(wire);
-        vcd += '\n';
+    // The values at time 0 go into the dump of initial values.
+    out += "#0\n$dumpvars\n";
+    for (int w = 0; w < kWires; ++w) {
+        Wire& wire = wires[static_cast<size_t>(w)];
+        char initial = wire.changes ? 'x' : '0';
+        while (!wire.Done() && wire.Time() == 0) {
+            initial = value(wire);
+            ++wire.next;
+        }
+        out += initial;
+        out += code(w);
+        out += '\n';
     }
-    vcd += "$end\n";
+    out += "$end\n";
+
+    // Merged by time, wires in their order within a time.
+    using Next = std::pair<int64_t, int>;
+    std::priority_queue<Next, std::vector<Next>, std::greater<>> queue;
+    for (int w = 0; w < kWires; ++w) {
+        if (!wires[static_cast<size_t>(w)].Done()) queue.emplace(wires[static_cast<size_t>(w)].Time(), w);
+    }
     int64_t time = 0;
-    for (const auto& [at, wire, value] : changes) {
+    while (!queue.empty()) {
+        const auto [at, w] = queue.top();
+        queue.pop();
+        Wire& wire = wires[static_cast<size_t>(w)];
         if (at != time) {
             time = at;
-            vcd += "#" + std::to_string(time) + "\n";
+            out += "#" + std::to_string(time) + "\n";
         }
-        vcd += value;
-        vcd += code(wire);
-        vcd += '\n';
+        out += value(wire);
+        out += code(w);
+        out += '\n';
+        ++wire.next;
+        if (!wire.Done()) queue.emplace(wire.Time(), w);
+        if (out.size() >= 1 << 16) {
+            sink(out);
+            out.clear();
+        }
     }
     // Readers drop changes after the last timestamp; this one closes the last line.
     const int64_t end = 2 * int64_t{chart.lineCount};
-    if (end > time) vcd += "#" + std::to_string(end) + "\n";
+    if (end > time) out += "#" + std::to_string(end) + "\n";
+    sink(out);
+}
+
+std::string SignalVcd(const SignalChart& chart) {
+    std::string vcd;
+    WriteSignalVcd(chart, [&](std::string_view bytes) { vcd += bytes; });
     return vcd;
 }
 

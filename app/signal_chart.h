@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,5 +90,7 @@ std::string_view TimeMarkText(std::string_view line);
 // and panic lines as the pulse wires "Zeit" and "PANIC"; a final timestamp
 // after the last change.
 std::string SignalVcd(const SignalChart& chart);
+// The same text in pieces, for a file: sink receives them in order.
+void WriteSignalVcd(const SignalChart& chart, const std::function<void(std::string_view)>& sink);
 
 }  // namespace capdecode
