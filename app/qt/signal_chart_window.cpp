@@ -72,7 +72,7 @@ std::string LocalPath(const QString& fileName) {
 SignalChartView::SignalChartView(QWidget* parent) : QWidget(parent) {
     setObjectName("SignalChartView");
     setFocusPolicy(Qt::StrongFocus);
-    setMinimumSize(kNameWidth + 200, 200);
+    setMinimumSize(kNameWidth + 200, kAxisHeight + (kChannelCount + kTrackCount) * 14);
     setAttribute(Qt::WA_OpaquePaintEvent);
     QFont small("Arial");
     small.setPixelSize(12);
@@ -573,7 +573,10 @@ void SignalChartWindow::Refresh() {
     for (int idx = 0; idx < count; ++idx) builder.AddLine(listing_->Line(idx));
     chart_ = builder.Finish();
     stale_ = false;
-    view_->SetChart(&chart_, [this](int idx) { return listing_->Line(idx); });
+    // Until the next refresh the listing may have fewer lines than the chart.
+    view_->SetChart(&chart_, [this](int idx) {
+        return stale_ && idx >= listing_->LineCount() ? std::string() : listing_->Line(idx);
+    });
     view_->SetCursorLine(listing_->CurrentLine());
 }
 
