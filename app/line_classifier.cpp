@@ -78,7 +78,7 @@ std::string_view ClassText(std::string_view trimmed) {
 bool IsPanicText(std::string_view classText) {
     // A module label of five characters, then " PANIC  [", or the label of
     // modules from 7 on, which carries no "PANIC".
-    return classText.substr(5, 9) == " PANIC  ["sv || StartsWith(classText, "  REC "sv);
+    return (classText.size() >= 5 && classText.substr(5, 9) == " PANIC  ["sv) || StartsWith(classText, "  REC "sv);
 }
 
 // Panic lines of the RD, KB and TA modules carry the same labels; they are

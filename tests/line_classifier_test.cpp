@@ -35,6 +35,7 @@ TEST(ClassifyBodyLine, DecidesEachKindOnce) {
         {"TA text", "   80   TA St\xF6rcode [AB]", LineKind::Event, PortId::None, npos, EventLabel::Ta},
         {"KB panic is a panic, not a KB event", "   64   KB  PANIC  [ 18:  8]     Taste 18 klemmt", LineKind::Panic},
         {"a label inside the text is none", "   24   T-14:1,2 RD ", LineKind::Event},
+        {"a class text shorter than a module label", "   96 x", LineKind::Event},
         {"port B2", "   40   PORT[B2]   [10110000]", LineKind::Port, PortId::B2},
         {"port A1", "   48   PORT[A1]   [01100000]", LineKind::Port, PortId::A1},
         {"port C3 with door states", "  144   PORT[C3]   [00000001] ---A.AUF---", LineKind::Port, PortId::C3, 29},
