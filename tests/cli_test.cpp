@@ -188,25 +188,23 @@ TEST_F(CliTest, VcdBesideTheListingReadsBackThroughSigrok) {
     for (const char* name : {"COR55-0", "tuerstoerung"}) {
         const auto lines = ReadCrLfLines(dir_.File("daten/") + name + ".TXT");
         const auto samples = SigrokSamples(dir_.File("daten/") + name + ".vcd", dir_.Path());
-        const struct {
-            const char* port;
-            int bit;
-            const char* channel;
-        } channels[] = {
-            {"B2", 3, "B2.3_Antrieb_AUF"}, {"B2", 7, "B2.7_Antrieb_Schuetze_Hydr_Freigabe"},
-            {"A1", 6, "A1.6_Laufzeit_Ueberwachung_ein"}, {"C3", 0, "C3.0_Tuer-A_AUF"},
-            {"C3", 1, "C3.1_Tuer-A_ZU"}, {"C3", 3, "C3.3_Tuer-B_ZU"},
-        };
-        for (const auto& c : channels) {
-            std::string expected;
-            char level = '0';
-            for (size_t idx = 0; idx < lines.size(); ++idx) {
-                const std::string tag = std::string("PORT[") + c.port + "]   [";
-                const size_t at = lines[idx].find(tag);
-                if (idx >= 9 && at != std::string::npos) level = lines[idx][at + tag.size() + 7 - c.bit] == '1' ? '1' : '0';
-                expected += std::string(2, level);
+        ASSERT_EQ(samples.size(), size_t{26}) << name;
+        for (const char* port : {"A1", "B2", "C3"}) {
+            for (int bit = 0; bit < 8; ++bit) {
+                // Wires are named by port and bit first, e.g. "B2.3_Antrieb_AUF".
+                const std::string prefix = std::string(port) + "." + std::to_string(bit) + "_";
+                const auto channel = samples.lower_bound(prefix);
+                ASSERT_TRUE(channel != samples.end() && channel->first.rfind(prefix, 0) == 0) << prefix;
+                std::string expected;
+                char level = '0';
+                for (size_t idx = 0; idx < lines.size(); ++idx) {
+                    const std::string tag = std::string("PORT[") + port + "]   [";
+                    const size_t at = lines[idx].find(tag);
+                    if (idx >= 9 && at != std::string::npos) level = lines[idx][at + tag.size() + 7 - bit] == '1' ? '1' : '0';
+                    expected += std::string(2, level);
+                }
+                EXPECT_EQ(channel->second, expected) << name << " " << channel->first;
             }
-            EXPECT_EQ(samples.at(c.channel), expected) << name << " " << c.channel;
         }
         std::string timePulses;
         for (const std::string& line : lines) timePulses += line.rfind("-- ", 0) == 0 ? "10" : "00";
