@@ -487,10 +487,12 @@ void GuiTest::signalChartExports() {
         proposed << name;
         return QString::fromStdString(dir_->File("out.") + (proposed.size() == 1 ? "vcd" : "png"));
     };
+    ClickFileListEntry("A.CAP");  // the names follow the shown listing; the VCD does not wait for the pause
     Click("ExportVcd");
+    QCOMPARE(window->Chart().lineCount, form_->Editor()->LineCount());
     Click("ExportPng");
-    QCOMPARE(proposed, (QStringList{QString::fromStdString(dir_->File("data/b.vcd")),
-                                    QString::fromStdString(dir_->File("data/b.png"))}));
+    QCOMPARE(proposed, (QStringList{QString::fromStdString(dir_->File("data/A.vcd")),
+                                    QString::fromStdString(dir_->File("data/A.png"))}));
     QCOMPARE(ReadBytes(dir_->File("out.vcd")), SignalVcd(window->Chart()));
     const QImage image(QString::fromStdString(dir_->File("out.png")));
     QCOMPARE(image.size(), window->View()->size());

@@ -453,8 +453,10 @@ void MainWindow::ShowHelp() {
 }
 
 void MainWindow::ShowSignalChart() {
-    if (signalChart_ == nullptr) signalChart_ = new SignalChartWindow(editor_, this);
-    signalChart_->SetListingName(ShownFileName);
+    if (signalChart_ == nullptr) {
+        signalChart_ = new SignalChartWindow(editor_, this);
+        signalChart_->listingName = [this] { return ShownFileName; };
+    }
     signalChart_->show();
     signalChart_->raise();
     signalChart_->activateWindow();

@@ -601,8 +601,9 @@ void SignalChartWindow::UpdateScrollBar() {
 }
 
 QString SignalChartWindow::ProposedName(const char* extension) const {
-    if (listingName_.empty()) return QString("signale.") + extension;
-    const std::string vcd = VcdNameFor(listingName_);
+    const std::string listing = listingName ? listingName() : std::string();
+    if (listing.empty()) return QString("signale.") + extension;
+    const std::string vcd = VcdNameFor(listing);
     return QFile::decodeName(QByteArray::fromStdString(vcd.substr(0, vcd.size() - 3) + extension));
 }
 

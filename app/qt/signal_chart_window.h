@@ -93,8 +93,8 @@ class SignalChartWindow : public QWidget {
 public:
     explicit SignalChartWindow(ListingView* listing, QWidget* parent = nullptr);
 
-    // The listing's file name, from which the export names are proposed.
-    void SetListingName(const std::string& name) { listingName_ = name; }
+    // Gives the shown listing's file name, from which the export names are proposed.
+    std::function<std::string()> listingName;
 
     const SignalChart& Chart() const { return chart_; }
     SignalChartView* View() const { return view_; }
@@ -129,7 +129,6 @@ private:
     QScrollBar* scroll_;
     QTimer refreshTimer_;
     bool stale_ = true;
-    std::string listingName_;
 };
 
 }  // namespace capdecode
