@@ -11,6 +11,7 @@
 #include "env/full_path.h"
 #include "env/text_file.h"
 #include "env/capture_reader.h"
+#include "app/signal_chart.h"
 
 #include <array>
 #include <cerrno>
@@ -24,14 +25,18 @@ namespace {
 const std::string kHeaderRule(72, '-');
 
 // On Linux nothing stops a file from being opened for writing while it is
-// read, so the listing must refuse to be its own capture file explicitly.
-void RefuseSelfOverwrite(int captureFd, const std::string& listingName) {
-    struct stat capture {}, listing {};
-    if (::fstat(captureFd, &capture) != 0) return;
-    if (::stat(listingName.c_str(), &listing) != 0) return;
-    if (capture.st_dev == listing.st_dev && capture.st_ino == listing.st_ino) {
-        throw FileError(EACCES, listingName);
+// read, so an output must refuse to be its own capture file explicitly.
+void RefuseSelfOverwrite(const struct stat& capture, const std::string& outputName) {
+    struct stat output {};
+    if (::stat(outputName.c_str(), &output) != 0) return;
+    if (capture.st_dev == output.st_dev && capture.st_ino == output.st_ino) {
+        throw FileError(EACCES, outputName);
     }
+}
+
+void RefuseSelfOverwrite(int captureFd, const std::string& listingName) {
+    struct stat capture {};
+    if (::fstat(captureFd, &capture) == 0) RefuseSelfOverwrite(capture, listingName);
 }
 
 std::array<std::string, kListingHeaderLines> HeaderLines(const std::string& captureFileName,
@@ -62,6 +67,47 @@ void ReadSettingsAndStartDecoder(DecodeSettings& settings) {
 std::string ListingNameFor(const std::string& captureFileName) {
     const size_t keep = captureFileName.size() >= 3 ? captureFileName.size() - 3 : 0;
     return captureFileName.substr(0, keep) + "TXT";
+}
+
+std::string VcdNameFor(const std::string& listingName) {
+    const size_t keep = listingName.size() >= 3 ? listingName.size() - 3 : 0;
+    return listingName.substr(0, keep) + "vcd";
+}
+
+std::string WriteSignalVcd(const std::string& captureFileName, const std::string& listingName) {
+    const std::string vcdName = VcdNameFor(listingName);
+    struct stat capture {};
+    if (::stat(captureFileName.c_str(), &capture) == 0) RefuseSelfOverwrite(capture, vcdName);
+
+    // Only the lines that decide the header are kept; the rest stream
+    // through, so a big listing costs the chart's memory, not its own.
+    CaptureLineReader listing(listingName);  // the listing's own line rules
+    std::vector<std::string> top;
+    bool ended = false;
+    const auto lineAt = [&](size_t idx) {
+        while (!ended && top.size() <= idx) {
+            std::string line;
+            if (listing.ReadLine(line)) {
+                top.push_back(std::move(line));
+            } else {
+                ended = true;
+            }
+        }
+        return idx < top.size() ? top[idx] : std::string();
+    };
+    // The header holds at most a few stamps; past that the count is decided.
+    constexpr size_t kHeaderLookAhead = 64;
+    lineAt(kHeaderLookAhead);
+    SignalChartBuilder builder(HeaderLineCount(lineAt, top.size()));
+    for (const std::string& line : top) builder.AddLine(line);
+    top.clear();
+    for (std::string line; !ended && listing.ReadLine(line);) builder.AddLine(line);
+    listing.Close();
+
+    TextFileWriter vcd(vcdName, TextFileWriter::Mode::Replace);
+    WriteSignalVcd(builder.Finish(), [&](std::string_view bytes) { vcd.Write(bytes); });
+    vcd.Close();
+    return vcdName;
 }
 
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options) {

@@ -42,6 +42,14 @@ void ReadSettingsAndStartDecoder(DecodeSettings& settings);
 // The capture name without its last three characters, plus "TXT".
 std::string ListingNameFor(const std::string& captureFileName);
 
+// Where the signal chart's VCD of a listing goes: the listing name with "vcd"
+// in place of its last three characters ("TXT").
+std::string VcdNameFor(const std::string& listingName);
+
+// Writes the VCD of the listing's signal chart (SignalVcd) to VcdNameFor(listingName)
+// and returns that name. Like the listing, never over the capture file. Throws FileError.
+std::string WriteSignalVcd(const std::string& captureFileName, const std::string& listingName);
+
 // Decodes captureFileName into its listing and returns the listing's name.
 // Throws FileError at the first failed file operation. The listing is never
 // written over its own capture file (same name or the same file by a link).

@@ -77,7 +77,16 @@ std::string_view ClassText(std::string_view trimmed) {
 bool IsPanicText(std::string_view classText) {
     // A module label of five characters, then " PANIC  [", or the label of
     // modules from 7 on, which carries no "PANIC".
-    return classText.substr(5, 9) == " PANIC  ["sv || StartsWith(classText, "  REC "sv);
+    return (classText.size() >= 5 && classText.substr(5, 9) == " PANIC  ["sv) || StartsWith(classText, "  REC "sv);
+}
+
+// Panic lines of the RD, KB and TA modules carry the same labels; they are
+// decided before this is asked.
+EventLabel Label(std::string_view classText) {
+    if (StartsWith(classText, "  RD "sv)) return EventLabel::Rd;
+    if (StartsWith(classText, "  KB "sv)) return EventLabel::Kb;
+    if (StartsWith(classText, "  TA "sv)) return EventLabel::Ta;
+    return EventLabel::None;
 }
 
 }  // namespace
@@ -132,7 +141,7 @@ LineClass ClassifyBodyLine(std::string_view line) {
     if (IsPanicText(classText)) return {LineKind::Panic, PortId::None, annotationIdx};
     if (StartsWith(classText, std::string(12, ' ') + ">[")) return {LineKind::ShaftCopy, PortId::None, annotationIdx};
     if (StartsWith(classText, "  EINFAHRT  >[")) return {LineKind::Approach, PortId::None, annotationIdx};
-    return {LineKind::Event, PortId::None, annotationIdx};
+    return {LineKind::Event, PortId::None, annotationIdx, Label(classText)};
 }
 
 }  // namespace capdecode

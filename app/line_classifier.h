@@ -26,6 +26,9 @@ enum class LineKind {
 // The ports whose lines the annotation tools and the chart read.
 enum class PortId { None, A1, B2, C3 };
 
+// The label of an RD, KB or TA event line ("  RD " after the step value).
+enum class EventLabel { None, Rd, Kb, Ta };
+
 // The tag a port line holds, e.g. "PORT[B2]".
 std::string_view PortTag(PortId port);
 
@@ -35,6 +38,7 @@ struct LineClass {
     // 0-based index where annotation text begins (drive letters, door
     // states); npos when the line holds none.
     size_t annotationIdx = std::string_view::npos;
+    EventLabel label = EventLabel::None;  // for LineKind::Event
 };
 
 // The number of lines at the top that form the header: any drive stamps,

@@ -7,7 +7,7 @@
 namespace capdecode {
 
 const char* const kCliUsage =
-    "Aufruf: capdecode-cli [/i=EINSTELLUNGEN] [/m=TYP] [--types=LISTE] [--drive] [--doors] CAPTURE...\n"
+    "Aufruf: capdecode-cli [/i=EINSTELLUNGEN] [/m=TYP] [--types=LISTE] [--drive] [--doors] [--vcd] CAPTURE...\n"
     "\n"
     "Dekodiert jede CAPTURE-Datei in ihre Liste (Name mit TXT statt der letzten drei Zeichen)\n"
     "neben der Capture-Datei und gibt den vollen Namen jeder geschriebenen Liste aus.\n"
@@ -18,6 +18,8 @@ const char* const kCliUsage =
     "                  RD, KB, TA, PORTS, KOPIERUNG, EINFAHRT, PANIC (Vorgabe: 1-9)\n"
     "  --drive         Antrieb/Filter auf jede Liste anwenden\n"
     "  --doors         PORT-C3/TUEREN auf jede Liste anwenden (nach --drive)\n"
+    "  --vcd           dazu die Portbits als VCD-Datei neben die Liste schreiben\n"
+    "                  (Name der Liste mit vcd statt TXT)\n"
     "  --help          diese Hilfe\n"
     "\n"
     "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler.\n";
@@ -33,6 +35,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
             options.drive = true;
         } else if (arg == "--doors") {
             options.doors = true;
+        } else if (arg == "--vcd") {
+            options.vcd = true;
         } else if (arg.rfind("--types=", 0) == 0) {
             auto filter = ParseEventTypeList(std::string_view(arg).substr(8));
             if (!filter) {

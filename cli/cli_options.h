@@ -14,6 +14,7 @@ struct CliOptions {
     EventTypeSet eventFilter = kDefaultEventTypes;  // as the window starts
     bool drive = false;
     bool doors = false;
+    bool vcd = false;  // the signal chart's VCD beside each listing
     bool help = false;
     std::vector<std::string> captures;
 };

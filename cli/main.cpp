@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
     for (const std::string& capture : cli->captures) {
         try {
             const auto options = RunOptions(*cli, settings, header, b2Bits, a1Bits);
-            std::cout << WriteListing(FullPath(capture), options) << '\n';
+            const std::string listing = WriteListing(FullPath(capture), options);
+            std::cout << listing << '\n';
+            if (cli->vcd) std::cout << WriteSignalVcd(FullPath(capture), listing) << '\n';
         } catch (const std::exception& e) {
             ReportError(e);
             anyFailed = true;

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -273,6 +275,86 @@ TEST_F(CliTest, SettingsFromTheUsersConfigurationFolder) {
     EXPECT_EQ(bare.exitCode, 0);
     EXPECT_EQ(bare.err.rfind("capdecode-cli: Warnung: keine Einstellungsdatei gefunden", 0), 0u) << bare.err;
     EXPECT_EQ(std::count(bare.err.begin(), bare.err.end(), '\n'), 1);
+}
+
+// The samples of each channel as sigrok-cli reads a VCD file, by channel name.
+std::map<std::string, std::string> SigrokSamples(const std::string& vcdFile, const std::string& folder) {
+    const RunResult run = [&] {
+        TempDir io;
+        const std::string command = "sigrok-cli -I vcd -i " + Quoted(vcdFile) + " -O csv >" + Quoted(io.File("out")) +
+                                    " 2>" + Quoted(io.File("err"));
+        const int status = std::system(command.c_str());
+        return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(io.File("out")),
+                         ReadBytes(io.File("err"))};
+    }();
+    EXPECT_EQ(run.exitCode, 0) << "sigrok-cli (.ci/install-deps installs it): " << run.err << " in " << folder;
+    std::vector<std::string> names;
+    std::vector<std::string> columns;
+    std::istringstream rows(run.out);
+    for (std::string row; std::getline(rows, row);) {
+        if (row.rfind("; Channels", 0) == 0) {
+            std::istringstream list(row.substr(row.find(':') + 1));
+            for (std::string name; std::getline(list >> std::ws, name, ',');) names.push_back(name);
+            columns.resize(names.size());
+        } else if (!row.empty() && (row[0] == '0' || row[0] == '1')) {
+            for (size_t col = 0; col < columns.size() && 2 * col < row.size(); ++col) columns[col] += row[2 * col];
+        }
+    }
+    std::map<std::string, std::string> samples;
+    for (size_t col = 0; col < names.size(); ++col) samples[names[col]] = columns[col];
+    return samples;
+}
+
+TEST_F(CliTest, VcdBesideTheListingReadsBackThroughSigrok) {
+    const RunResult run = RunCli(dir_.Path(), "--vcd daten/COR55-0.CAP daten/tuerstoerung.cap");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, dir_.File("daten/COR55-0.TXT") + "\n" + dir_.File("daten/COR55-0.vcd") + "\n" +
+                           dir_.File("daten/tuerstoerung.TXT") + "\n" + dir_.File("daten/tuerstoerung.vcd") + "\n");
+    EXPECT_EQ(ReadBytes(dir_.File("daten/COR55-0.vcd")), Expected("COR55-0.vcd.expected"));
+
+    // Independently of the chart: each bit as the port lines set it, two
+    // samples per listing line; an unknown bit reads as 0 in sigrok.
+    for (const char* name : {"COR55-0", "tuerstoerung"}) {
+        const auto lines = ReadCrLfLines(dir_.File("daten/") + name + ".TXT");
+        const auto samples = SigrokSamples(dir_.File("daten/") + name + ".vcd", dir_.Path());
+        ASSERT_EQ(samples.size(), size_t{26}) << name;
+        for (const char* port : {"A1", "B2", "C3"}) {
+            for (int bit = 0; bit < 8; ++bit) {
+                // Wires are named by port and bit first, e.g. "B2.3_Antrieb_AUF".
+                const std::string prefix = std::string(port) + "." + std::to_string(bit) + "_";
+                const auto channel = samples.lower_bound(prefix);
+                ASSERT_TRUE(channel != samples.end() && channel->first.rfind(prefix, 0) == 0) << prefix;
+                std::string expected;
+                char level = '0';
+                for (size_t idx = 0; idx < lines.size(); ++idx) {
+                    const std::string tag = std::string("PORT[") + port + "]   [";
+                    const size_t at = lines[idx].find(tag);
+                    if (idx >= 9 && at != std::string::npos) level = lines[idx][at + tag.size() + 7 - bit] == '1' ? '1' : '0';
+                    expected += std::string(2, level);
+                }
+                EXPECT_EQ(channel->second, expected) << name << " " << channel->first;
+            }
+        }
+        std::string timePulses;
+        for (const std::string& line : lines) timePulses += line.rfind("-- ", 0) == 0 ? "10" : "00";
+        EXPECT_EQ(samples.at("Zeit"), timePulses) << name;
+        std::string panicPulses;
+        for (const std::string& line : lines) {  // modules from 7 on are listed as "REC", without "PANIC"
+            const bool panic = line.find(" PANIC ") != std::string::npos || line.find(" REC ") != std::string::npos;
+            panicPulses += panic ? "10" : "00";
+        }
+        EXPECT_EQ(samples.at("PANIC"), panicPulses) << name;
+    }
+}
+
+TEST_F(CliTest, VcdNeverReplacesTheCapture) {
+    std::filesystem::copy_file(dir_.File("daten/gestoert.cap"), dir_.File("daten/spur.vcd"));
+    const std::string capture = ReadBytes(dir_.File("daten/spur.vcd"));
+    const RunResult run = RunCli(dir_.Path(), "--vcd daten/spur.vcd daten/gestoert.cap");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "capdecode-cli: " + dir_.File("daten/spur.vcd") + ": Permission denied\n");
+    EXPECT_EQ(ReadBytes(dir_.File("daten/spur.vcd")), capture);
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("daten/gestoert.vcd")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/qt/listing_view.h"
 #include "app/qt/main_window.h"
 #include "app/qt/port_windows.h"
+#include "app/qt/signal_chart_window.h"
 #include "decoder/line_decoder.h"
 #include "env/environment.h"
 #include "tests/test_support.h"
@@ -16,10 +17,12 @@
 #include <QStatusBar>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextBlock>
@@ -65,6 +68,9 @@ private slots:
     void statusPanelsShowTheirWholeTexts();
     void warningsGoBesideThePanels();
     void longFileNamesHaveATooltip();
+    void signalChartInStepWithTheListing();
+    void signalChartFollowsEditsWhileOpen();
+    void signalChartExports();
 
 private:
     template <typename T>
@@ -80,6 +86,8 @@ private:
     }
     QString StatusText(int panel) { return Find<QLabel>(qPrintable(QString("StatusPanel%1").arg(panel)))->text(); }
     void ClickFileListEntry(const QString& name);
+    // Decodes data/NAME and opens "Signalverlauf" with "SIGNALE".
+    SignalChartWindow* OpenSignalChart(const QString& name = "b.cap");
 
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<MainWindow> form_;
@@ -454,6 +462,111 @@ void GuiTest::longFileNamesHaveATooltip() {
     const auto items = Find<QListWidget>("FileListBox1")->findItems(name, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.front()->toolTip(), name);
+}
+
+SignalChartWindow* GuiTest::OpenSignalChart(const QString& name) {
+    ClickFileListEntry(name);
+    Click("SignalChartButton");
+    auto* window = form_->findChild<SignalChartWindow*>("SignalChartWindow");
+    if (window == nullptr) qFatal("no signal chart window");
+    if (!QTest::qWaitForWindowExposed(window)) qFatal("signal chart window not shown");
+    return window;
+}
+
+void GuiTest::signalChartInStepWithTheListing() {
+    std::string capture;
+    for (int i = 0; i < 100; ++i) capture += i % 2 ? "06,B2,13,05\r\n" : "06,B2,12,05\r\n";
+    WriteBytes(dir_->File("data/long.cap"), capture);
+    form_->PointFileListAt(QString::fromStdString(dir_->File("data")));
+    SignalChartWindow* window = OpenSignalChart("long.cap");
+    QCOMPARE(window->windowTitle(), QString("Signalverlauf"));
+    ListingView* editor = form_->Editor();
+    QCOMPARE(window->Chart().lineCount, editor->LineCount());
+    // "   40   PORT[B2]   [00010010]" on line 9: bits 1 and 4 set, unknown before.
+    const SignalTrace& b2bit1 = window->Chart().traces[static_cast<size_t>(ChannelIndex(PortId::B2, 1))];
+    QCOMPARE(b2bit1.LevelAt(8), BitLevel::Unknown);
+    QCOMPARE(b2bit1.LevelAt(9), BitLevel::High);
+
+    // Listing to chart: the cursor follows the text cursor.
+    SignalChartView* view = window->View();
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(editor, Qt::Key_Down);
+    QCOMPARE(view->CursorLine(), 3);
+
+    // Chart to listing: a click puts the listing's cursor on that line.
+    const int y = view->height() / 2;
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint((view->XOfLine(9) + view->XOfLine(10)) / 2, y));
+    QCOMPARE(editor->CurrentLine(), 9);
+    QCOMPARE(view->CursorLine(), 9);
+    // A drag pans instead of moving the listing.
+    view->ZoomBy(4, view->PlotLeft());
+    const double first = view->FirstLine();
+    const QPoint from(view->PlotLeft() + 300, y);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(100, 0)), view->mapToGlobal(QPointF(from - QPoint(100, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from - QPoint(100, 0));
+    QVERIFY(view->FirstLine() > first);
+    QCOMPARE(editor->CurrentLine(), 9);
+
+    QCOMPARE(view->HoverText(QPoint(view->XOfLine(9) + 1, y)), QString("Zeile 10:    40   PORT[B2]   [00010010]"));
+    QCOMPARE(view->HoverText(QPoint(2, y)), QString());  // over the names
+    QCOMPARE(window->findChild<QScrollBar*>("SignalScroll")->value(), static_cast<int>(view->FirstLine()));
+
+    Click("PresetDrive");
+    QCOMPARE(view->Channels(), SignalChartWindow::DriveChannels());
+    Click("PresetDoors");
+    QCOMPARE(view->Channels(), SignalChartWindow::DoorChannels());
+    Click("PresetAll");
+    QCOMPARE(view->Channels().size(), size_t{24});
+    Click("ZoomFit");
+    QCOMPARE(view->FirstLine(), 0.0);
+}
+
+void GuiTest::signalChartFollowsEditsWhileOpen() {
+    SignalChartWindow* window = OpenSignalChart();
+    ListingView* editor = form_->Editor();
+    const int lines = editor->LineCount();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, "  8   PORT[C3]   [1");
+    QCOMPARE(window->Chart().lineCount, lines);  // not while typing
+    QTRY_COMPARE(window->Chart().lineCount, lines + 1);
+    const SignalTrace& c3bit7 = window->Chart().traces[static_cast<size_t>(ChannelIndex(PortId::C3, 7))];
+    QCOMPARE(c3bit7.LevelAt(lines), BitLevel::High);
+
+    // A closed window does nothing until it is opened again.
+    window->close();
+    Click("BitBtn9");  // "Clear"
+    QTest::qWait(400);
+    QCOMPARE(window->Chart().lineCount, lines + 1);
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QTest::keyClick(form_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(window->Chart().lineCount, 0);
+}
+
+void GuiTest::signalChartExports() {
+    SignalChartWindow* window = OpenSignalChart();
+    QStringList proposed;
+    window->chooseExportFile = [&](const QString&, const QString&, const QString& name) {
+        proposed << name;
+        return QString::fromStdString(dir_->File("out.") + (proposed.size() == 1 ? "vcd" : "png"));
+    };
+    ClickFileListEntry("A.CAP");  // the names follow the shown listing; the VCD does not wait for the pause
+    Click("ExportVcd");
+    QCOMPARE(window->Chart().lineCount, form_->Editor()->LineCount());
+    Click("ExportPng");
+    QCOMPARE(proposed, (QStringList{QString::fromStdString(dir_->File("data/A.vcd")),
+                                    QString::fromStdString(dir_->File("data/A.png"))}));
+    QCOMPARE(ReadBytes(dir_->File("out.vcd")), SignalVcd(window->Chart()));
+    const QImage image(QString::fromStdString(dir_->File("out.png")));
+    QCOMPARE(image.size(), window->View()->size());
+    QVERIFY(errors_.isEmpty());
 }
 
 QTEST_MAIN(GuiTest)

@@ -17,6 +17,7 @@ TEST(ClassifyBodyLine, DecidesEachKindOnce) {
         LineKind kind;
         PortId port = PortId::None;
         size_t annotationIdx = npos;
+        EventLabel label = EventLabel::None;
     } cases[] = {
         {"time line", "-- 0:10: 4", LineKind::Time},
         {"time line, two-digit hours", "--12:59:59", LineKind::Time},
@@ -28,7 +29,13 @@ TEST(ClassifyBodyLine, DecidesEachKindOnce) {
         {"comment", "; Ende der Fahrt", LineKind::Comment},
         {"panic of module 3", "   40   IP  PANIC  [ 17:  5]            [3:17:5]", LineKind::Panic},
         {"panic of module 10 has no PANIC", "   16   REC        [10:1:2]", LineKind::Panic},
-        {"RD text is no panic", "   16   RD Innenruf Etage [03]", LineKind::Event},
+        {"RD text is no panic", "   16   RD Innenruf Etage [03]", LineKind::Event, PortId::None, npos, EventLabel::Rd},
+        {"RD in plain numbers", "   32   RD 1:3,2", LineKind::Event, PortId::None, npos, EventLabel::Rd},
+        {"KB with a bare label", "    8   KB ", LineKind::Event, PortId::None, npos, EventLabel::Kb},
+        {"TA text", "   80   TA St\xF6rcode [AB]", LineKind::Event, PortId::None, npos, EventLabel::Ta},
+        {"KB panic is a panic, not a KB event", "   64   KB  PANIC  [ 18:  8]     Taste 18 klemmt", LineKind::Panic},
+        {"a label inside the text is none", "   24   T-14:1,2 RD ", LineKind::Event},
+        {"a class text shorter than a module label", "   96 x", LineKind::Event},
         {"port B2", "   40   PORT[B2]   [10110000]", LineKind::Port, PortId::B2},
         {"port A1", "   48   PORT[A1]   [01100000]", LineKind::Port, PortId::A1},
         {"port C3 with door states", "  144   PORT[C3]   [00000001] ---A.AUF---", LineKind::Port, PortId::C3, 29},
@@ -48,6 +55,7 @@ TEST(ClassifyBodyLine, DecidesEachKindOnce) {
         EXPECT_EQ(got.kind, c.kind) << c.name;
         EXPECT_EQ(got.port, c.port) << c.name;
         EXPECT_EQ(got.annotationIdx, c.annotationIdx) << c.name;
+        EXPECT_EQ(got.label, c.label) << c.name;
     }
 }
 

@@ -41,6 +41,13 @@ ListingView::ListingView(QWidget* parent) : QPlainTextEdit(parent) {
     font.setPixelSize(13);
     setFont(font);
     setPlainText("Editor");
+    connect(this, &QPlainTextEdit::textChanged, this, &ListingView::LinesChanged);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        const int line = CurrentLine();
+        if (line == currentLine_) return;
+        currentLine_ = line;
+        emit CurrentLineChanged(line);
+    });
 }
 
 void ListingView::LoadFile(const std::string& fileName) {
@@ -161,6 +168,17 @@ std::string ListingView::SelectedText() const {
     QString selected = textCursor().selectedText();
     selected.replace(QChar::ParagraphSeparator, '\n');
     return ToCp1252(selected);
+}
+
+int ListingView::CurrentLine() const {
+    return textCursor().blockNumber();
+}
+
+void ListingView::GoToLine(int idx) {
+    const QTextBlock block = document()->findBlockByNumber(idx);
+    if (!block.isValid()) return;
+    setTextCursor(QTextCursor(block));
+    ensureCursorVisible();
 }
 
 }  // namespace capdecode

@@ -39,6 +39,16 @@ public:
     void InsertLine(int idx, const std::string& text);
     std::string SelectedText() const;
 
+    // The 0-based line of the text cursor.
+    int CurrentLine() const;
+    // Puts the text cursor at the start of line idx and scrolls it into view.
+    void GoToLine(int idx);
+
+signals:
+    void CurrentLineChanged(int idx);
+    // After a load, "Clear", a tool or any edit; as often as the widget reports changes.
+    void LinesChanged();
+
 private:
     // Edits the lines at the changed indexes in place, as one undo step.
     void ReplaceLines(const std::vector<std::string>& lines, const std::vector<size_t>& changed);
@@ -47,6 +57,7 @@ private:
     void SetTextKeepingPosition(const QString& text);
 
     bool plainText_ = false;
+    int currentLine_ = 0;
 };
 
 }  // namespace capdecode

@@ -12,6 +12,7 @@
 #include "env/environment.h"
 #include "env/full_path.h"
 #include "env/text_file.h"
+#include "app/qt/signal_chart_window.h"
 #include "env/warnings.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -192,6 +194,10 @@ void MainWindow::BuildToolBar(QWidget* bar) {
     for (QPushButton* help : {portA2, portA1, portC3}) help->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
     auto* portHelp = MakeButton(bar, "Button4", "PORT HELP", 85, 28);
     connect(portHelp, &QPushButton::clicked, this, &MainWindow::ShowHelp);
+    auto* signalChart = MakeButton(bar, "SignalChartButton", "SIGNALE", 85, 28);
+    signalChart->setToolTip("Signalverlauf der Portbits (Strg+Umschalt+S)");
+    connect(signalChart, &QPushButton::clicked, this, &MainWindow::ShowSignalChart);
+    connect(new QShortcut(QKeySequence("Ctrl+Shift+S"), this), &QShortcut::activated, this, &MainWindow::ShowSignalChart);
 
     row->addWidget(close);
     row->addWidget(save);
@@ -204,6 +210,7 @@ void MainWindow::BuildToolBar(QWidget* bar) {
     row->addWidget(portA1);
     row->addWidget(portC3);
     row->addWidget(portHelp);
+    row->addWidget(signalChart);
     row->addStretch(1);
 }
 
@@ -462,6 +469,16 @@ void MainWindow::ShowHelp() {
     } catch (const std::exception& e) {
         ReportFailure(QString::fromLocal8Bit(e.what()) + "\n\nDie Hilfedatei fehlt.");
     }
+}
+
+void MainWindow::ShowSignalChart() {
+    if (signalChart_ == nullptr) {
+        signalChart_ = new SignalChartWindow(editor_, this);
+        signalChart_->listingName = [this] { return ShownFileName; };
+    }
+    signalChart_->show();
+    signalChart_->raise();
+    signalChart_->activateWindow();
 }
 
 void MainWindow::SelectAllEventTypes() {

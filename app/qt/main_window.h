@@ -19,6 +19,7 @@ class QSpinBox;
 namespace capdecode {
 
 class HelpWindow;
+class SignalChartWindow;
 class ListingView;
 
 class MainWindow : public QMainWindow {
@@ -69,6 +70,7 @@ public slots:
     void CopySelectionToSearchText();   // "getText "
     void AnnotateDoors();   // "PORT-C3/TUEREN"
     void ShowHelp();   // "PORT HELP"
+    void ShowSignalChart();  // "SIGNALE"
     void SelectAllEventTypes();  // "SET"
     void SelectNoEventTypes();  // "RES"
     void ToggleEventType(QCheckBox* box);
@@ -96,6 +98,7 @@ private:
     QWidget* portC3_ = nullptr;
     HelpWindow* help_ = nullptr;
     Session session_;
+    SignalChartWindow* signalChart_ = nullptr;  // made when first opened
     QString fileListFolder_;
     QString lastChosenCapture_ = "COR55-0.CAP";
 };

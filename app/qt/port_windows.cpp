@@ -1,5 +1,8 @@
 #include "app/qt/port_windows.h"
 
+#include "app/port_bit_names.h"
+#include "app/qt/cp1252_codec.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
@@ -7,45 +10,12 @@
 namespace capdecode {
 namespace {
 
-constexpr PortBitRow kPortA1[8] = {
-    {"X300.28 [334]", "Innendrücker Freigabe"},
-    {"FP.5", "Fahrtprog/UMFP Umgehung"},
-    {"FP.6", "Fahrtprog/TUFP Tür Umgehung"},
-    {"FP.7", "Fahrtprog/INRU Inspektion/Rückholung"},
-    {"FP.8", "Fahrtprog/V0FP V0"},
-    {"FP.9", "Fahrtprog/V1FP V1"},
-    {"108 K107", "Laufzeit Überwachung ein"},
-    {"203", "24V enable"},
-};
-
-constexpr PortBitRow kPortA2[8] = {
-    {"104 K103 FP.10", "Antrieb/Schnell (verknüpft mit KO+KU)"},
-    {"113 K106", "Kurve"},
-    {"105 K102", "Antrieb/AB"},
-    {"106 K101", "Antrieb/AUF"},
-    {"110 K113", "Umgehung"},
-    {"103 K104", "Antrieb/Seil: Langsam, Hydr: Stern"},
-    {"102 K105", "Antrieb/Seil: Bremse, Hydr: Dreieck"},
-    {"107 K100", "Antrieb/Schütze, Hydr: Freigabe"},
-};
-
-constexpr PortBitRow kPortC3[8] = {
-    {"117 K109", "Tür-A: AUF"},
-    {"118 K108", "Tür-A: ZU"},
-    {"120 K111", "Tür-B: AUF"},
-    {"121 K110", "Tür-B: ZU"},
-    {"231", "Zonen Freigabe"},
-    {"X401.04", "EWG-Gong Trigger"},
-    {"228 X300.40", "Kabinen Licht"},
-    {"X300.08 [363]", "Gong+Zwangsschliessung"},
-};
-
 constexpr Qt::WindowFlags kPortWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 }  // namespace
 
-PortPicture::PortPicture(const PortBitRow (&rows)[8], QWidget* parent) : QWidget(parent), rows_(rows) {}
+PortPicture::PortPicture(PortId port, QWidget* parent) : QWidget(parent), port_(port) {}
 
 void PortPicture::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -75,26 +45,27 @@ void PortPicture::paintEvent(QPaintEvent*) {
     cell(left + bitsWidth + terminalWidth, 0, explanationWidth, "Erklärung", Qt::AlignLeft);
     painter.setFont(font);
 
+    const auto& names = PortBitNames(port_);
     for (int bit = 0; bit < 8; ++bit) {
         const int row = bit + 1;
         for (int col = 0; col < 8; ++col) {
             cell(left + col * bitWidth, row, bitWidth, 7 - col == bit ? "1" : "", Qt::AlignHCenter);
         }
-        cell(left + bitsWidth, row, terminalWidth, QString::fromUtf8(rows_[bit].terminal), Qt::AlignLeft);
-        cell(left + bitsWidth + terminalWidth, row, explanationWidth, QString::fromUtf8(rows_[bit].explanation),
+        cell(left + bitsWidth, row, terminalWidth, FromCp1252(names[bit].terminal), Qt::AlignLeft);
+        cell(left + bitsWidth + terminalWidth, row, explanationWidth, FromCp1252(names[bit].meaning),
              Qt::AlignLeft);
     }
 }
 
 PortPictureWindow::PortPictureWindow(const QString& objectName, const QString& caption, QSize clientSize, QSize pictureSize,
-                       QPoint position, const PortBitRow (&rows)[8], bool hideOnDeactivate, bool stayOnTop)
+                       QPoint position, PortId port, bool hideOnDeactivate, bool stayOnTop)
     : QWidget(nullptr, kPortWindowFlags | (stayOnTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags())),
       hideOnDeactivate_(hideOnDeactivate) {
     setObjectName(objectName);
     setWindowTitle(caption);
     setFixedSize(clientSize);
     move(position);
-    auto* picture = new PortPicture(rows, this);
+    auto* picture = new PortPicture(port, this);
     picture->setObjectName("Image1");
     picture->setGeometry(QRect(QPoint(0, 0), pictureSize));
 }
@@ -110,11 +81,11 @@ void PortPictureWindow::changeEvent(QEvent* event) {
 }
 
 PortA1Window::PortA1Window()
-    : PortPictureWindow("Form2", "PORT A1", {638, 269}, {633, 265}, {181, 136}, kPortA1, true, false) {}
+    : PortPictureWindow("Form2", "PORT A1", {638, 269}, {633, 265}, {181, 136}, PortId::A1, true, false) {}
 
 PortA2Window::PortA2Window()
-    : PortPictureWindow("Form3", "PORT A2 (B2)", {637, 285}, {633, 281}, {158, 209}, kPortA2, true, false) {}
+    : PortPictureWindow("Form3", "PORT A2 (B2)", {637, 285}, {633, 281}, {158, 209}, PortId::B2, true, false) {}
 
-PortC3Window::PortC3Window() : PortPictureWindow("Form6", "Port C3", {615, 236}, {615, 236}, {246, 190}, kPortC3, false, true) {}
+PortC3Window::PortC3Window() : PortPictureWindow("Form6", "Port C3", {615, 236}, {615, 236}, {246, 190}, PortId::C3, false, true) {}
 
 }  // namespace capdecode

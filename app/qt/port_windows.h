@@ -2,26 +2,23 @@
 // The three port picture windows: each shows what the eight bits of one
 // controller port mean and where they are wired.
 
+#include "app/line_classifier.h"
+
 #include <QWidget>
 
 namespace capdecode {
-
-struct PortBitRow {
-    const char* terminal;     // Klemme
-    const char* explanation;  // Erklärung
-};
 
 // The bit table of a port, bit 0 in the top row; drawn, not editable.
 class PortPicture : public QWidget {
     Q_OBJECT
 public:
-    PortPicture(const PortBitRow (&rows)[8], QWidget* parent);
+    PortPicture(PortId port, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const PortBitRow* rows_;
+    PortId port_;
 };
 
 // A fixed-size window with a title bar holding only the system menu and the
@@ -30,7 +27,7 @@ class PortPictureWindow : public QWidget {
     Q_OBJECT
 public:
     PortPictureWindow(const QString& objectName, const QString& caption, QSize clientSize, QSize pictureSize,
-               QPoint position, const PortBitRow (&rows)[8], bool hideOnDeactivate, bool stayOnTop);
+               QPoint position, PortId port, bool hideOnDeactivate, bool stayOnTop);
 
 protected:
     void changeEvent(QEvent* event) override;

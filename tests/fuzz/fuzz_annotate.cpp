@@ -1,6 +1,8 @@
-// The annotation tools on arbitrary listing lines.
+// The annotation tools on arbitrary listing lines, then the signal chart of
+// what they made of them.
 #include "annotate/drive_annotation.h"
 #include "annotate/text_tools.h"
+#include "app/signal_chart.h"
 #include "env/environment.h"
 
 #include <cstdint>
@@ -28,5 +30,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AnnotateDrive(lines, "leer");
     AnnotateDoors(lines);
     ShiftLines(lines, search, blanks);
+
+    // A redraw's column-wise answers must match the one-range answers.
+    const SignalChart chart = BuildSignalChart(lines);
+    const int step = 1 + data[0] % 5;
+    std::vector<LineRange> ranges;
+    for (int first = 0; first <= chart.lineCount; first += step) ranges.emplace_back(first, first + step + data[0] % 3);
+    std::vector<unsigned> masks;
+    std::vector<int> marks;
+    for (const SignalTrace& trace : chart.traces) {
+        trace.LevelsInRanges(ranges, masks);
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            if (masks[i] != trace.LevelsIn(ranges[i].first, ranges[i].second)) __builtin_trap();
+        }
+    }
+    chart.FirstMarksInRanges(MarkKind::Time, ranges, marks);
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (marks[i] != chart.FirstMarkIn(MarkKind::Time, ranges[i].first, ranges[i].second)) __builtin_trap();
+    }
+    SignalVcd(chart);
     return 0;
 }

@@ -1,0 +1,96 @@
+#pragma once
+// The signal chart of a listing: the 24 bits of the ports A1, B2 and C3 as
+// traces over the listing's lines, and marks for time lines, panic lines,
+// RD/KB/TA lines and malformed lines. Every position is a 0-based line index
+// of the listing, so the chart and the listing point at each other directly.
+
+#include "app/line_classifier.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace capdecode {
+
+enum class BitLevel : uint8_t { Low, High, Unknown };
+
+// Lines [first, end) of the listing, e.g. those one pixel column of the chart covers.
+using LineRange = std::pair<int, int>;
+
+enum class MarkKind : uint8_t { Time, Panic, Rd, Kb, Ta, Malformed };
+constexpr size_t kMarkKinds = 6;
+
+// Channels are numbered A1 bits 0-7, B2 bits 0-7, C3 bits 0-7.
+constexpr int kChannelCount = 24;
+int ChannelIndex(PortId port, int bit);
+PortId ChannelPort(int channel);
+int ChannelBit(int channel);
+
+struct LevelChange {
+    int lineIdx = 0;
+    BitLevel level = BitLevel::Unknown;
+    // How many changes of the trace up to and including this one went to each
+    // level; a range of lines is judged with two searches however many
+    // changes it holds.
+    std::array<int, 3> reached{};
+};
+
+struct SignalTrace {
+    // Each change differs from the one before; the level is Unknown before the first.
+    std::vector<LevelChange> changes;
+
+    BitLevel LevelAt(int lineIdx) const;
+    // The levels the bit holds anywhere in lines [firstIdx, endIdx), as a mask of
+    // 1 << BitLevel; endIdx > firstIdx.
+    unsigned LevelsIn(int firstIdx, int endIdx) const;
+    // LevelsIn for each range, 0 for an empty one; the ranges' ends ascend, so
+    // each search starts where the one before ended (a redraw's columns).
+    void LevelsInRanges(const std::vector<LineRange>& ranges, std::vector<unsigned>& masks) const;
+};
+
+struct SignalChart {
+    int lineCount = 0;
+    std::array<SignalTrace, kChannelCount> traces;
+    std::array<std::vector<int>, kMarkKinds> marks;  // line indexes of each kind, ascending
+
+    const std::vector<int>& Marks(MarkKind kind) const { return marks[static_cast<size_t>(kind)]; }
+    // The first line of kind in [firstIdx, endIdx), or -1.
+    int FirstMarkIn(MarkKind kind, int firstIdx, int endIdx) const;
+    // FirstMarkIn for each of ascending ranges, as LevelsInRanges.
+    void FirstMarksInRanges(MarkKind kind, const std::vector<LineRange>& ranges, std::vector<int>& firsts) const;
+};
+
+// Builds a chart line by line, in the listing's order.
+class SignalChartBuilder {
+public:
+    // headerLines: as HeaderLineCount gives it; those lines carry nothing.
+    explicit SignalChartBuilder(size_t headerLines) : headerLines_(headerLines) {}
+    void AddLine(std::string_view line);
+    SignalChart Finish();
+
+private:
+    void SetLevel(int channel, BitLevel level, int lineIdx);
+
+    size_t headerLines_;
+    SignalChart chart_;
+};
+
+SignalChart BuildSignalChart(const std::vector<std::string>& lines);
+
+// The time of a time line as it reads, e.g. "0:10: 4"; empty for other lines.
+std::string_view TimeMarkText(std::string_view line);
+
+// The traces as a value change dump (IEEE 1364): two time units per line, line
+// idx at time 2 * idx, so marks on neighbouring lines stay separate pulses;
+// the 24 bits as wires named by PortBitWireName, unknown as "x"; time lines
+// and panic lines as the pulse wires "Zeit" and "PANIC"; a final timestamp
+// after the last change.
+std::string SignalVcd(const SignalChart& chart);
+// The same text in pieces, for a file: sink receives them in order.
+void WriteSignalVcd(const SignalChart& chart, const std::function<void(std::string_view)>& sink);
+
+}  // namespace capdecode

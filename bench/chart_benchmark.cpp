@@ -1,0 +1,97 @@
+// The signal chart on a big listing, offscreen: building its traces against
+// a bare Scintilla load of the same listing, and redrawing it at several zooms.
+//   chart_benchmark LISTING
+
+#include "app/qt/signal_chart_window.h"
+#include "app/signal_chart.h"
+#include "env/capture_reader.h"
+#include "env/text_file.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace capdecode;
+
+namespace {
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: chart_benchmark LISTING\n");
+        return 2;
+    }
+    const std::string bytes = ReadWholeFile(argv[1]);
+    std::vector<std::string> lines;
+    CaptureLineReader reader(argv[1]);
+    for (std::string line; reader.ReadLine(line);) lines.push_back(line);
+    reader.Close();
+    constexpr int kRuns = 3;
+
+    // The floor: the bare editing component given the listing's bytes as they are.
+    std::vector<double> loads;
+    for (int run = 0; run < kRuns; ++run) {
+        QsciScintilla editor;
+        editor.resize(880, 700);
+        editor.show();
+        loads.push_back(Seconds([&] {
+            editor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, bytes.c_str());
+            QCoreApplication::processEvents();
+        }));
+    }
+    const double floor = Median(loads);
+
+    SignalChart chart;
+    std::vector<double> builds;
+    for (int run = 0; run < kRuns; ++run) builds.push_back(Seconds([&] { chart = BuildSignalChart(lines); }));
+    const double build = Median(builds);
+    const double ratio = build / floor;
+    std::printf("%-32s %8.3f s\n", "bare Scintilla load (floor)", floor);
+    std::printf("%-32s %8.3f s %6.2f x floor   target <= 0.5 x   %s\n", "building the traces", build, ratio,
+                ratio <= 0.5 ? "ok" : "MISSED");
+
+    SignalChartView view;
+    view.resize(1400, 720);
+    view.SetChannels(SignalChartWindow::AllChannels());
+    view.SetChart(&chart, [&](int idx) { return lines[static_cast<size_t>(idx)]; });
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    const struct {
+        const char* name;
+        double linesPerPixel;  // 0: the whole listing
+    } zooms[] = {{"whole listing", 0}, {"100 lines/pixel", 100}, {"1 line/pixel", 1}, {"40 pixels/line", 1.0 / 40}};
+    double worst = 0;
+    for (const auto& zoom : zooms) {
+        view.FitAll();
+        if (zoom.linesPerPixel > 0) {
+            view.ZoomBy(view.LinesPerPixel() / zoom.linesPerPixel, view.PlotLeft());
+            view.SetFirstLine(chart.lineCount / 2.0);
+        }
+        std::vector<double> draws;
+        for (int run = 0; run < 10; ++run) draws.push_back(Seconds([&] { view.render(&image); }));
+        const double ms = Median(draws) * 1000;
+        worst = std::max(worst, ms);
+        std::printf("redraw, %-24s %8.2f ms\n", zoom.name, ms);
+    }
+    std::printf("%-32s %8.2f ms   target < 16 ms   %s\n", "redraw, slowest zoom", worst, worst < 16 ? "ok" : "MISSED");
+    return 0;
+}
