@@ -24,7 +24,10 @@ const std::string kHeaderRule(72, '-');
 void RefuseSelfOverwrite(int captureFd, const std::string& listingName) {
     struct stat capture {}, listing {};
     if (::fstat(captureFd, &capture) != 0) return;
-    if (::stat(listingName.c_str(), &listing) != 0) return;
+    const bool toStdout = listingName == kStandardStream;
+    if ((toStdout ? ::fstat(STDOUT_FILENO, &listing) : ::stat(listingName.c_str(), &listing)) != 0) return;
+    // A pipe or terminal is the same object as itself, not a file.
+    if (toStdout && !S_ISREG(listing.st_mode)) return;
     if (capture.st_dev == listing.st_dev && capture.st_ino == listing.st_ino) {
         throw FileError(EACCES, listingName);
     }
@@ -40,7 +43,7 @@ std::vector<std::string> HeaderLines(const std::string& captureFileName, const s
         "Fehler           :  " + header.errorFileName,
         kHeaderRule,
         "QEl/Cor55/Capture.Decode.3.2 am: " + ShortDateText(now) + ", " + LongTimeText(now),
-        "Input File       : " + FullPath(captureFileName),
+        "Input File       : " + (captureFileName == kStandardStream ? captureFileName : FullPath(captureFileName)),
         "List-File erzeugt: " + listingName,
         kHeaderRule,
     };
@@ -61,10 +64,18 @@ std::string ListingNameFor(const std::string& captureFileName) {
 }
 
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options) {
-    CaptureLineReader capture(captureFileName);
-    const std::string listingName = ListingNameFor(captureFileName);
+    return WriteListingTo(captureFileName, ListingNameFor(captureFileName), options);
+}
+
+std::string WriteListingTo(const std::string& captureFileName, const std::string& listingName,
+                           const DecodeRunOptions& options) {
+    CaptureLineReader capture = captureFileName == kStandardStream
+                                    ? CaptureLineReader(STDIN_FILENO, captureFileName)
+                                    : CaptureLineReader(captureFileName);
     RefuseSelfOverwrite(capture.Descriptor(), listingName);
-    TextFileWriter listing(listingName, TextFileWriter::Mode::Replace);
+    TextFileWriter listing = listingName == kStandardStream
+                                 ? TextFileWriter(STDOUT_FILENO, listingName)
+                                 : TextFileWriter(listingName, TextFileWriter::Mode::Replace);
 
     // A listing depends on its capture file alone, not on the run before it.
     LastCopyText.clear();
@@ -87,12 +98,12 @@ std::string WriteListing(const std::string& captureFileName, const DecodeRunOpti
     for (const std::string& line : HeaderLines(captureFileName, listingName, options.header)) write(line);
 
     std::string remembered;
-    std::string line;
+    std::string_view line;
     std::string text;
     while (capture.ReadLine(line)) {
         if (line.empty()) continue;
         if (line.front() == ';') {
-            text.swap(line);
+            text.assign(line);
         } else {
             DecodeCaptureLineInto(line, text);
         }

@@ -41,10 +41,18 @@ void ReadSettingsAndStartDecoder(DecodeSettings& settings);
 // The capture name without its last three characters, plus "TXT".
 std::string ListingNameFor(const std::string& captureFileName);
 
+// As a capture name standard input, as a listing name standard output.
+inline constexpr const char* kStandardStream = "-";
+
 // Decodes captureFileName into its listing and returns the listing's name.
 // Throws FileError at the first failed file operation. The listing is never
 // written over its own capture file (same name or the same file by a link).
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options);
+
+// WriteListing into listingName instead of the name beside the capture;
+// either may be kStandardStream, which the header then shows as it is.
+std::string WriteListingTo(const std::string& captureFileName, const std::string& listingName,
+                           const DecodeRunOptions& options);
 
 // WriteListing, then show(listing name); failures of show are ignored.
 void RunDecode(const std::string& captureFileName, const DecodeRunOptions& options,

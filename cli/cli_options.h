@@ -14,7 +14,11 @@ struct CliOptions {
     bool drive = false;
     bool doors = false;
     bool help = false;
-    std::vector<std::string> captures;
+    bool version = false;
+    unsigned jobs = 0;        // parallel decodes; 0: one per core
+    bool toStdout = false;    // the listing goes to standard output
+    std::string outDir;       // the listings go there; empty: beside each capture
+    std::vector<std::string> captures;  // "-" is standard input
 };
 
 // The event types of a list such as "1-3,PORTS,9" (numbers 0-15, ranges and

@@ -9,6 +9,7 @@
 #include "../env/environment.h"
 #include "../env/full_path.h"
 #include "../env/reports.h"
+#include "batch.h"
 #include "cli_options.h"
 
 #include <clocale>
@@ -68,6 +69,16 @@ int main(int argc, char** argv) {
         std::cout << kCliUsage;
         return 0;
     }
+    if (cli->version) {
+        std::cout << "capdecode-cli " << CAPDECODE_VERSION << '\n';
+        return 0;
+    }
+    std::vector<std::string> targets;
+    for (const std::string& capture : cli->captures) targets.push_back(ListingTarget(*cli, capture));
+    if (const std::string error = SameListingError(cli->captures, targets); !error.empty()) {
+        std::cerr << "capdecode-cli: " << error << '\n';
+        return kExitUsage;
+    }
 
     StartReports();
     DecodeSettings settings;
@@ -82,18 +93,12 @@ int main(int argc, char** argv) {
 
     const ListingHeader header{OwnProgramPath(), args.size() > 1 ? args[1] : std::string(),
                                settings.DecoderFileName, settings.ErrorFileName};
-    bool anyFailed = false;
     std::string b2Bits;
     std::string a1Bits;
-    for (const std::string& capture : cli->captures) {
-        try {
-            const auto options = RunOptions(*cli, settings, header, b2Bits, a1Bits);
-            std::cout << WriteListing(FullPath(capture), options) << '\n';
-        } catch (const std::exception& e) {
-            ReportError(e);
-            anyFailed = true;
-        }
-    }
+    bool anyFailed = !RunBatch(cli->captures, cli->jobs, !cli->toStdout, cli->toStdout, [&](size_t i) {
+        const auto options = RunOptions(*cli, settings, header, b2Bits, a1Bits);
+        return WriteListingTo(CaptureTarget(cli->captures[i]), targets[i], options);
+    });
 
     try {
         CloseEnvironment();

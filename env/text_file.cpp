@@ -10,7 +10,8 @@
 namespace capdecode {
 namespace {
 
-constexpr size_t kWriteBufferSize = 1 << 16;
+// Large: a listing goes out in few system calls.
+constexpr size_t kWriteBufferSize = 1 << 20;
 
 void CloseQuietly(int fd) {
     if (fd >= 0) ::close(fd);
@@ -99,19 +100,25 @@ TextFileWriter::TextFileWriter(const std::string& fileName, Mode mode) : fileNam
     buffer_.reserve(kWriteBufferSize);
 }
 
+TextFileWriter::TextFileWriter(int fd, const std::string& fileName) : fd_(fd), ownsFd_(false), fileName_(fileName) {
+    buffer_.reserve(kWriteBufferSize);
+}
+
 TextFileWriter::~TextFileWriter() {
-    CloseQuietly(fd_);
+    if (ownsFd_) CloseQuietly(fd_);
 }
 
 TextFileWriter::TextFileWriter(TextFileWriter&& other) noexcept
-    : fd_(other.fd_), fileName_(std::move(other.fileName_)), buffer_(std::move(other.buffer_)) {
+    : fd_(other.fd_), ownsFd_(other.ownsFd_), fileName_(std::move(other.fileName_)),
+      buffer_(std::move(other.buffer_)) {
     other.fd_ = -1;
 }
 
 TextFileWriter& TextFileWriter::operator=(TextFileWriter&& other) noexcept {
     if (this != &other) {
-        CloseQuietly(fd_);
+        if (ownsFd_) CloseQuietly(fd_);
         fd_ = other.fd_;
+        ownsFd_ = other.ownsFd_;
         fileName_ = std::move(other.fileName_);
         buffer_ = std::move(other.buffer_);
         other.fd_ = -1;
@@ -162,13 +169,13 @@ void TextFileWriter::Close() {
     try {
         FlushBuffer();
     } catch (...) {
-        CloseQuietly(fd_);
+        if (ownsFd_) CloseQuietly(fd_);
         fd_ = -1;
         throw;
     }
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw FileError(errno, fileName_);
+    if (ownsFd_ && ::close(fd) != 0) throw FileError(errno, fileName_);
 }
 
 }  // namespace capdecode

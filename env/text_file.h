@@ -30,6 +30,9 @@ public:
     TextFileWriter() = default;
     // Replace empties an existing file; Append keeps it. Throws FileError.
     TextFileWriter(const std::string& fileName, Mode mode);
+    // Writes to the open descriptor fd (standard output), named fileName in
+    // errors; Close() flushes but leaves it open.
+    TextFileWriter(int fd, const std::string& fileName);
     ~TextFileWriter();  // closes without reporting; call Close() to see errors
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;
@@ -49,6 +52,7 @@ private:
     void WriteAll(std::string_view bytes);
 
     int fd_ = -1;
+    bool ownsFd_ = true;
     std::string fileName_;
     std::string buffer_;
 };
