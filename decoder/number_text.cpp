@@ -16,6 +16,18 @@ void AppendDecimal(std::string& out, unsigned value) {
 }
 
 void AppendRightAligned(std::string& out, unsigned value, unsigned width) {
+    // Nearly every call is a step value or a time field: four places at
+    // most, filled without a branch per digit, so that no digit count is
+    // mispredicted.
+    if (width <= 4 && value < 10000) {
+        const unsigned places = 1u + (value >= 10) + (value >= 100) + (value >= 1000);
+        char field[4] = {static_cast<char>('0' + value / 1000), static_cast<char>('0' + value / 100 % 10),
+                         static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+        for (unsigned i = 0; i < 4 - places; ++i) field[i] = ' ';
+        const unsigned length = std::max(places, width);
+        out.append(field + 4 - length, length);
+        return;
+    }
     // Blanks first, then the digits from the right into the same place.
     unsigned digits = 1;
     for (unsigned rest = value; rest >= 10; rest /= 10) ++digits;
