@@ -6,6 +6,18 @@
 namespace capdecode {
 
 void AppendDecimal(std::string& out, unsigned value) {
+    // Byte values, nearly always: single characters append without a copy call.
+    if (value < 1000) {
+        if (value >= 100) {
+            out.push_back(static_cast<char>('0' + value / 100));
+            value %= 100;
+            out.push_back(static_cast<char>('0' + value / 10));
+        } else if (value >= 10) {
+            out.push_back(static_cast<char>('0' + value / 10));
+        }
+        out.push_back(static_cast<char>('0' + value % 10));
+        return;
+    }
     char digits[10];
     char* first = digits + sizeof digits;
     do {
@@ -17,15 +29,14 @@ void AppendDecimal(std::string& out, unsigned value) {
 
 void AppendRightAligned(std::string& out, unsigned value, unsigned width) {
     // Nearly every call is a step value or a time field: four places at
-    // most, filled without a branch per digit, so that no digit count is
-    // mispredicted.
+    // most, appended a character at a time without a copy call.
     if (width <= 4 && value < 10000) {
         const unsigned places = 1u + (value >= 10) + (value >= 100) + (value >= 1000);
-        char field[4] = {static_cast<char>('0' + value / 1000), static_cast<char>('0' + value / 100 % 10),
-                         static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
-        for (unsigned i = 0; i < 4 - places; ++i) field[i] = ' ';
-        const unsigned length = std::max(places, width);
-        out.append(field + 4 - length, length);
+        for (unsigned i = places; i < width; ++i) out.push_back(' ');
+        if (places >= 4) out.push_back(static_cast<char>('0' + value / 1000));
+        if (places >= 3) out.push_back(static_cast<char>('0' + value / 100 % 10));
+        if (places >= 2) out.push_back(static_cast<char>('0' + value / 10 % 10));
+        out.push_back(static_cast<char>('0' + value % 10));
         return;
     }
     // Blanks first, then the digits from the right into the same place.

@@ -21,11 +21,44 @@ bool ReplaceFirst(std::string& text, std::string_view placeholder, std::string_v
     return true;
 }
 
-// Message from key, else from "<>"; empty when both are missing.
-std::string SectionMessage(const std::string& section, const std::string& key) {
-    std::string message = ReadIniString(section, key, kMissing);
-    if (message == kMissing) message = ReadIniString(section, "<>", kMissing);
-    return message == kMissing ? std::string() : message;
+// The value of key in section as it stands in the store; null when it is
+// missing or "?".
+const std::string* PanicValue(const MemIniStore& store, std::string_view section, std::string_view key) {
+    const std::string* value = store.Find(section, key);
+    return value != nullptr && *value != kMissing ? value : nullptr;
+}
+
+// Appends the message for the event; false when there is none. Reads the
+// store in place: a panic line must not cost a copy of every text it touches.
+bool AppendPanicText(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
+    const MemIniStore* store = IniStore.get();
+    if (store == nullptr) return false;
+    // Short names: built in place, no allocation.
+    std::string section;
+    std::string key;
+    AppendDecimal(section, b1);
+    section += ':';
+    AppendDecimal(section, b2);
+    AppendDecimal(key, b3);
+    if (!store->SectionHasEntries(section)) {
+        section.clear();
+        AppendDecimal(section, b1);
+        key.clear();
+        AppendDecimal(key, b2);
+        if (!store->SectionHasEntries(section)) return false;
+    }
+    // The key's message, else the section's "<>"; an empty value ends the
+    // search: it does not lead on to "<>".
+    const std::string* message = PanicValue(*store, section, key);
+    if (message == nullptr) message = PanicValue(*store, section, "<>");
+    if (message == nullptr || message->empty()) return false;
+    if (message->find('%') == std::string::npos) {
+        out += *message;
+        return true;
+    }
+    const std::string expanded = ExpandPanicText(*message, section, MakePanicRecord(b1, b2, b3));
+    out += expanded;
+    return !expanded.empty();  // then the caller writes the numbers
 }
 
 }  // namespace
@@ -35,29 +68,24 @@ PanicRecord MakePanicRecord(uint8_t b1, uint8_t b2, uint8_t b3) {
 }
 
 std::string LookupPanicText(uint8_t b1, uint8_t b2, uint8_t b3) {
-    std::string section = DecimalText(b1) + ":" + DecimalText(b2);
-    std::string key = DecimalText(b3);
-    if (!IniSectionHasEntries(section)) {
-        section = DecimalText(b1);
-        key = DecimalText(b2);
-        if (!IniSectionHasEntries(section)) return {};
-    }
-    // An empty value ends the search: it does not lead on to "<>".
-    std::string message = SectionMessage(section, key);
-    if (message.empty()) return {};
-    return ExpandPanicText(std::move(message), section, MakePanicRecord(b1, b2, b3));
+    std::string message;
+    AppendPanicText(message, b1, b2, b3);
+    return message;
 }
 
 std::string ExpandPanicText(std::string message, const std::string& section, const PanicRecord& record) {
     if (message.find('%') == std::string::npos) return message;
     // The section's "%t" text is read only for a message that asks for it.
     if (size_t at = message.find("%t"); at != std::string::npos) {
-        message.replace(at, 2, ReadIniString(section, "%t", "%t"));
+        const std::string* text = IniStore ? IniStore->Find(section, "%t") : nullptr;
+        message.replace(at, 2, text ? std::string_view(*text) : "%t"sv);
     }
     ReplaceFirst(message, "%m", DecimalText(record.P[1]));
     ReplaceFirst(message, "%n", DecimalText(record.P[2]));
     ReplaceFirst(message, "%o", DecimalText(record.P[3]));
     for (int k = 1; k <= 8; ++k) {
+        // Replacements bring no "%" of their own: without one nothing is left to do.
+        if (message.find('%') == std::string::npos) break;
         const char placeholder[] = {'%', static_cast<char>('0' + k)};
         size_t at = message.find(std::string_view(placeholder, 2));
         if (at == std::string::npos) continue;
@@ -84,11 +112,7 @@ void AppendPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
     } else {
         out += "  REC "sv;
     }
-    const std::string message = LookupPanicText(b1, b2, b3);
-    if (!message.empty()) {
-        out += message;
-        return;
-    }
+    if (AppendPanicText(out, b1, b2, b3)) return;
     out += "       ["sv;
     AppendDecimal(out, b1);
     out += ':';
