@@ -2,6 +2,8 @@
 // 8-bit text files: whole-file reads, buffered line writing with CR LF, and the
 // system's I/O errors carried as std::system_error naming the file.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -54,7 +56,8 @@ private:
     int fd_ = -1;
     bool ownsFd_ = true;
     std::string fileName_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    size_t used_ = 0;
 };
 
 }  // namespace capdecode
