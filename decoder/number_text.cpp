@@ -5,19 +5,7 @@
 
 namespace capdecode {
 
-void AppendDecimal(std::string& out, unsigned value) {
-    // Byte values, nearly always: single characters append without a copy call.
-    if (value < 1000) {
-        if (value >= 100) {
-            out.push_back(static_cast<char>('0' + value / 100));
-            value %= 100;
-            out.push_back(static_cast<char>('0' + value / 10));
-        } else if (value >= 10) {
-            out.push_back(static_cast<char>('0' + value / 10));
-        }
-        out.push_back(static_cast<char>('0' + value % 10));
-        return;
-    }
+void AppendLongDecimal(std::string& out, unsigned value) {
     char digits[10];
     char* first = digits + sizeof digits;
     do {
@@ -27,18 +15,7 @@ void AppendDecimal(std::string& out, unsigned value) {
     out.append(first, static_cast<size_t>(digits + sizeof digits - first));
 }
 
-void AppendRightAligned(std::string& out, unsigned value, unsigned width) {
-    // Nearly every call is a step value or a time field: four places at
-    // most, appended a character at a time without a copy call.
-    if (width <= 4 && value < 10000) {
-        const unsigned places = 1u + (value >= 10) + (value >= 100) + (value >= 1000);
-        for (unsigned i = places; i < width; ++i) out.push_back(' ');
-        if (places >= 4) out.push_back(static_cast<char>('0' + value / 1000));
-        if (places >= 3) out.push_back(static_cast<char>('0' + value / 100 % 10));
-        if (places >= 2) out.push_back(static_cast<char>('0' + value / 10 % 10));
-        out.push_back(static_cast<char>('0' + value % 10));
-        return;
-    }
+void AppendLongRightAligned(std::string& out, unsigned value, unsigned width) {
     // Blanks first, then the digits from the right into the same place.
     unsigned digits = 1;
     for (unsigned rest = value; rest >= 10; rest /= 10) ++digits;
