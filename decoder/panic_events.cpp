@@ -21,63 +21,24 @@ bool ReplaceFirst(std::string& text, std::string_view placeholder, std::string_v
     return true;
 }
 
-// The value of key in section as it stands in the store; null when it is
-// missing or "?".
-const std::string* PanicValue(const MemIniStore& store, std::string_view section, std::string_view key) {
-    const std::string* value = store.Find(section, key);
+// The value of key in the section as it stands in the store; null when it
+// is missing or "?".
+const std::string* PanicValue(const MemIniStore::Section& section, std::string_view key) {
+    const std::string* value = section.Find(key);
     return value != nullptr && *value != kMissing ? value : nullptr;
 }
 
-// Appends the message for the event; false when there is none. Reads the
-// store in place: a panic line must not cost a copy of every text it touches.
-bool AppendPanicText(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
-    const MemIniStore* store = IniStore.get();
-    if (store == nullptr) return false;
-    // Short names: built in place, no allocation.
-    std::string section;
-    std::string key;
-    AppendDecimal(section, b1);
-    section += ':';
-    AppendDecimal(section, b2);
-    AppendDecimal(key, b3);
-    if (!store->SectionHasEntries(section)) {
-        section.clear();
-        AppendDecimal(section, b1);
-        key.clear();
-        AppendDecimal(key, b2);
-        if (!store->SectionHasEntries(section)) return false;
-    }
-    // The key's message, else the section's "<>"; an empty value ends the
-    // search: it does not lead on to "<>".
-    const std::string* message = PanicValue(*store, section, key);
-    if (message == nullptr) message = PanicValue(*store, section, "<>");
-    if (message == nullptr || message->empty()) return false;
-    if (message->find('%') == std::string::npos) {
-        out += *message;
-        return true;
-    }
-    const std::string expanded = ExpandPanicText(*message, section, MakePanicRecord(b1, b2, b3));
-    out += expanded;
-    return !expanded.empty();  // then the caller writes the numbers
+const MemIniStore::Section* SectionWithEntries(const MemIniStore& store, std::string_view name) {
+    const MemIniStore::Section* section = store.FindSection(name);
+    return section != nullptr && section->lineCount > 0 ? section : nullptr;
 }
 
-}  // namespace
-
-PanicRecord MakePanicRecord(uint8_t b1, uint8_t b2, uint8_t b3) {
-    return PanicRecord{{0xF7, b1, b2, b3, 0, 0, 0, 0}};
-}
-
-std::string LookupPanicText(uint8_t b1, uint8_t b2, uint8_t b3) {
-    std::string message;
-    AppendPanicText(message, b1, b2, b3);
-    return message;
-}
-
-std::string ExpandPanicText(std::string message, const std::string& section, const PanicRecord& record) {
+// ExpandPanicText with the section already found (null: none).
+std::string Expand(std::string message, const MemIniStore::Section* section, const PanicRecord& record) {
     if (message.find('%') == std::string::npos) return message;
     // The section's "%t" text is read only for a message that asks for it.
     if (size_t at = message.find("%t"); at != std::string::npos) {
-        const std::string* text = IniStore ? IniStore->Find(section, "%t") : nullptr;
+        const std::string* text = section ? section->Find("%t") : nullptr;
         message.replace(at, 2, text ? std::string_view(*text) : "%t"sv);
     }
     ReplaceFirst(message, "%m", DecimalText(record.P[1]));
@@ -99,6 +60,58 @@ std::string ExpandPanicText(std::string message, const std::string& section, con
         }
     }
     return message;
+}
+
+// Appends the message for the event; false when there is none. Reads the
+// store in place and searches the section once: a panic line must not cost
+// a copy of every text it touches.
+bool AppendPanicText(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
+    const MemIniStore* store = IniStore.get();
+    if (store == nullptr) return false;
+    // Short names: built in place, no allocation.
+    std::string name;
+    std::string key;
+    AppendDecimal(name, b1);
+    name += ':';
+    AppendDecimal(name, b2);
+    AppendDecimal(key, b3);
+    const MemIniStore::Section* section = SectionWithEntries(*store, name);
+    if (section == nullptr) {
+        name.clear();
+        AppendDecimal(name, b1);
+        key.clear();
+        AppendDecimal(key, b2);
+        section = SectionWithEntries(*store, name);
+        if (section == nullptr) return false;
+    }
+    // The key's message, else the section's "<>"; an empty value ends the
+    // search: it does not lead on to "<>".
+    const std::string* message = PanicValue(*section, key);
+    if (message == nullptr) message = PanicValue(*section, "<>");
+    if (message == nullptr || message->empty()) return false;
+    if (message->find('%') == std::string::npos) {
+        out += *message;
+        return true;
+    }
+    const std::string expanded = Expand(*message, section, MakePanicRecord(b1, b2, b3));
+    out += expanded;
+    return !expanded.empty();  // then the caller writes the numbers
+}
+
+}  // namespace
+
+PanicRecord MakePanicRecord(uint8_t b1, uint8_t b2, uint8_t b3) {
+    return PanicRecord{{0xF7, b1, b2, b3, 0, 0, 0, 0}};
+}
+
+std::string LookupPanicText(uint8_t b1, uint8_t b2, uint8_t b3) {
+    std::string message;
+    AppendPanicText(message, b1, b2, b3);
+    return message;
+}
+
+std::string ExpandPanicText(std::string message, const std::string& section, const PanicRecord& record) {
+    return Expand(std::move(message), IniStore ? IniStore->FindSection(section) : nullptr, record);
 }
 
 void AppendPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
