@@ -28,7 +28,10 @@ const std::string kHeaderRule(72, '-');
 // read, so an output must refuse to be its own capture file explicitly.
 void RefuseSelfOverwrite(const struct stat& capture, const std::string& outputName) {
     struct stat output {};
-    if (::stat(outputName.c_str(), &output) != 0) return;
+    const bool toStdout = outputName == kStandardStream;
+    if ((toStdout ? ::fstat(STDOUT_FILENO, &output) : ::stat(outputName.c_str(), &output)) != 0) return;
+    // A pipe or terminal is the same object as itself, not a file.
+    if (toStdout && !S_ISREG(output.st_mode)) return;
     if (capture.st_dev == output.st_dev && capture.st_ino == output.st_ino) {
         throw FileError(EACCES, outputName);
     }
@@ -49,7 +52,7 @@ std::array<std::string, kListingHeaderLines> HeaderLines(const std::string& capt
         "Fehler           :  " + header.errorFileName,
         kHeaderRule,
         std::string(kProgramVersionText) + " am: " + ShortDateText(now) + ", " + LongTimeText(now),
-        "Input File       : " + FullPath(captureFileName),
+        "Input File       : " + (captureFileName == kStandardStream ? captureFileName : FullPath(captureFileName)),
         "List-File erzeugt: " + listingName,
         kHeaderRule,
     };
@@ -111,15 +114,23 @@ std::string WriteSignalVcd(const std::string& captureFileName, const std::string
 }
 
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options) {
-    CaptureLineReader capture(captureFileName);
-    const std::string listingName = ListingNameFor(captureFileName);
+    return WriteListingTo(captureFileName, ListingNameFor(captureFileName), options);
+}
+
+std::string WriteListingTo(const std::string& captureFileName, const std::string& listingName,
+                           const DecodeRunOptions& options) {
+    CaptureLineReader capture = captureFileName == kStandardStream
+                                    ? CaptureLineReader(STDIN_FILENO, captureFileName)
+                                    : CaptureLineReader(captureFileName);
     RefuseSelfOverwrite(capture.Descriptor(), listingName);
     // Before the listing is created: nothing that happens here may leave an
     // old listing emptied. A listing depends on its capture file alone, not
     // on the run before it.
     LastCopyText.clear();
     RefreshDecoderFile();
-    TextFileWriter listing(listingName, TextFileWriter::Mode::Replace);
+    TextFileWriter listing = listingName == kStandardStream
+                                 ? TextFileWriter(STDOUT_FILENO, listingName)
+                                 : TextFileWriter(listingName, TextFileWriter::Mode::Replace);
 
     size_t index = 0;
     std::string edited;
@@ -138,12 +149,12 @@ std::string WriteListing(const std::string& captureFileName, const DecodeRunOpti
     for (const std::string& line : HeaderLines(captureFileName, listingName, options.header)) write(line);
 
     std::string remembered;
-    std::string line;
+    std::string_view line;
     std::string text;
     while (capture.ReadLine(line)) {
         if (line.empty()) continue;
         if (line.front() == ';') {
-            text.swap(line);
+            text.assign(line);
         } else {
             DecodeCaptureLineInto(line, text);
         }

@@ -42,6 +42,9 @@ void ReadSettingsAndStartDecoder(DecodeSettings& settings);
 // The capture name without its last three characters, plus "TXT".
 std::string ListingNameFor(const std::string& captureFileName);
 
+// As a capture name standard input, as a listing name standard output.
+inline constexpr const char* kStandardStream = "-";
+
 // Where the signal chart's VCD of a listing goes: the listing name with "vcd"
 // in place of its last three characters ("TXT").
 std::string VcdNameFor(const std::string& listingName);
@@ -54,6 +57,11 @@ std::string WriteSignalVcd(const std::string& captureFileName, const std::string
 // Throws FileError at the first failed file operation. The listing is never
 // written over its own capture file (same name or the same file by a link).
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options);
+
+// WriteListing into listingName instead of the name beside the capture;
+// either may be kStandardStream, which the header then shows as it is.
+std::string WriteListingTo(const std::string& captureFileName, const std::string& listingName,
+                           const DecodeRunOptions& options);
 
 // WriteListing, then show(listing name); failures of show are ignored.
 void RunDecode(const std::string& captureFileName, const DecodeRunOptions& options,

@@ -1,8 +1,13 @@
 #include "app/session.h"
 
+#include "annotate/drive_annotation.h"
+#include "annotate/text_tools.h"
 #include "decoder/line_decoder.h"
+#include "env/date_time.h"
 #include "env/environment.h"
 #include "env/reports.h"
+
+#include <memory>
 
 namespace capdecode {
 
@@ -27,6 +32,28 @@ Session StartDecoding() {
                       session.settings.DecoderFileName, session.settings.ErrorFileName};
     EventFilter = kDefaultEventTypes;
     return session;
+}
+
+DecodeRunOptions AnnotatedRunOptions(const Session& session, bool drive, bool doors) {
+    DecodeRunOptions options;
+    options.header = session.header;
+    if (!drive && !doors) return options;
+
+    if (drive) {
+        const auto stamp = DriveStampLines(session.settings.DriveLegend, DateTimeText());
+        options.prologue.assign(stamp.begin(), stamp.end());
+    }
+    struct DriveBits {
+        std::string b2;
+        std::string a1;
+    };
+    auto bits = std::make_shared<DriveBits>();
+    const DriveAnnotator annotator(ReadDriveLetters(), bits->b2, bits->a1);
+    options.editLine = [bits, annotator, drive, doors](std::string& line, size_t index) {
+        if (drive && index >= kFirstAnnotatedIndex) annotator.AnnotateLine(line);
+        if (doors) AppendDoorStates(line);
+    };
+    return options;
 }
 
 void CloseSession() {

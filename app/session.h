@@ -28,6 +28,12 @@ void OpenSession(const std::vector<std::string>& args, const std::string& progra
 // to the default types. Never fails: unreadable files count as missing.
 Session StartDecoding();
 
+// The options of a run of the session: its header, and with drive the drive
+// annotation ("Antrieb/Filter": stamp and letters), with doors the door
+// states ("PORT-C3/TUEREN"), drive first. Each call starts from an empty
+// drive state, which travels with the run.
+DecodeRunOptions AnnotatedRunOptions(const Session& session, bool drive, bool doors);
+
 // Releases the store and writes the closing lines of both logs. Throws
 // FileError when a log cannot be closed.
 void CloseSession();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     try {
         capdecode::CaptureLineReader source(argv[1]);
         capdecode::TextFileWriter target(argv[2], capdecode::TextFileWriter::Mode::Replace);
-        std::string line;
+        std::string_view line;
         while (source.ReadLine(line)) target.WriteLine(line);
         target.Close();
         source.Close();

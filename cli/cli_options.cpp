@@ -2,17 +2,21 @@
 
 #include "env/environment.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace capdecode {
 
 const char* const kCliUsage =
-    "Aufruf: capdecode-cli [/i=EINSTELLUNGEN] [/m=TYP] [--types=LISTE] [--drive] [--doors] [--vcd] CAPTURE...\n"
+    "Aufruf: capdecode-cli [/i=EINSTELLUNGEN] [/m=TYP] [--types=LISTE] [--drive] [--doors] [--vcd]\n"
+    "                      [--jobs N] [--stdout | --out-dir ORDNER] CAPTURE...\n"
     "\n"
     "Dekodiert jede CAPTURE-Datei in ihre Liste (Name mit TXT statt der letzten drei Zeichen)\n"
     "neben der Capture-Datei und gibt den vollen Namen jeder geschriebenen Liste aus.\n"
+    "CAPTURE - liest die Standardeingabe (nur mit --stdout oder --out-dir; Liste stdin.TXT).\n"
     "\n"
-    "  /i=DATEI        Einstellungsdatei (Vorgabe: capdecode.INI im Arbeitsordner)\n"
+    "  /i=DATEI        Einstellungsdatei (Vorgabe: capdecode.INI im Arbeitsordner, sonst in\n"
+    "                  $XDG_CONFIG_HOME/capdecode oder ~/.config/capdecode, dann /etc/capdecode)\n"
     "  /m=TYP          Maschinentyp\n"
     "  --types=LISTE   Ereignistypen: Zahlen 0-15, Bereiche wie 1-9 und die Namen\n"
     "                  RD, KB, TA, PORTS, KOPIERUNG, EINFAHRT, PANIC (Vorgabe: 1-9)\n"
@@ -20,17 +24,70 @@ const char* const kCliUsage =
     "  --doors         PORT-C3/TUEREN auf jede Liste anwenden (nach --drive)\n"
     "  --vcd           dazu die Portbits als VCD-Datei neben die Liste schreiben\n"
     "                  (Name der Liste mit vcd statt TXT)\n"
+    "  --jobs N        N Dateien gleichzeitig dekodieren (Vorgabe: Anzahl der Kerne);\n"
+    "                  die Namen der Listen erscheinen in der Reihenfolge der Argumente\n"
+    "  --stdout        die Listen auf die Standardausgabe schreiben, nacheinander, statt\n"
+    "                  neben die Capture-Dateien; keine Namen ausgeben\n"
+    "  --out-dir ORDNER  die Listen in ORDNER schreiben\n"
+    "  --version       Version ausgeben\n"
     "  --help          diese Hilfe\n"
     "\n"
-    "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler.\n";
+    "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler\n"
+    "(auch zwei Captures, die dieselbe Liste ergäben).\n";
+
+namespace {
+
+constexpr unsigned kMaxJobs = 1024;
+
+bool ParseJobs(const std::string& text, unsigned& jobs) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxJobs) {
+        return false;
+    }
+    jobs = value;
+    return true;
+}
+
+}  // namespace
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
     CliOptions options;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (IsEnvironmentSwitch(arg)) continue;
+        // "--jobs N" and "--jobs=N" alike; the same for --out-dir.
+        auto valueOf = [&](std::string_view option, std::string& value) {
+            if (arg == option) {
+                if (i + 1 == args.size()) return false;
+                value = args[++i];
+                return true;
+            }
+            if (arg.size() > option.size() && arg.compare(0, option.size(), option) == 0 &&
+                arg[option.size()] == '=') {
+                value = arg.substr(option.size() + 1);
+                return true;
+            }
+            return false;
+        };
+        std::string value;
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--stdout") {
+            options.toStdout = true;
+        } else if (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0) {
+            if (!valueOf("--jobs", value) || !ParseJobs(value, options.jobs)) {
+                error = "ungültige Anzahl für --jobs: " + value;
+                return std::nullopt;
+            }
+        } else if (arg == "--out-dir" || arg.rfind("--out-dir=", 0) == 0) {
+            if (!valueOf("--out-dir", value) || value.empty()) {
+                error = "--out-dir braucht einen Ordner";
+                return std::nullopt;
+            }
+            options.outDir = value;
         } else if (arg == "--drive") {
             options.drive = true;
         } else if (arg == "--doors") {
@@ -51,8 +108,26 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
             options.captures.push_back(arg);
         }
     }
-    if (!options.help && options.captures.empty()) {
+    if (options.help || options.version) return options;
+    if (options.captures.empty()) {
         error = "keine Capture-Datei angegeben";
+        return std::nullopt;
+    }
+    if (options.toStdout && options.vcd) {
+        error = "--vcd braucht eine Liste auf der Platte, nicht --stdout";
+        return std::nullopt;
+    }
+    if (options.toStdout && !options.outDir.empty()) {
+        error = "--stdout und --out-dir schließen einander aus";
+        return std::nullopt;
+    }
+    const auto stdinCount = std::count(options.captures.begin(), options.captures.end(), "-");
+    if (stdinCount > 0 && !options.toStdout && options.outDir.empty()) {
+        error = "- (Standardeingabe) braucht --stdout oder --out-dir";
+        return std::nullopt;
+    }
+    if (stdinCount > 1) {
+        error = "- (Standardeingabe) mehrfach angegeben";
         return std::nullopt;
     }
     return options;

@@ -16,7 +16,11 @@ struct CliOptions {
     bool doors = false;
     bool vcd = false;  // the signal chart's VCD beside each listing
     bool help = false;
-    std::vector<std::string> captures;
+    bool version = false;
+    unsigned jobs = 0;        // parallel decodes; 0: one per core
+    bool toStdout = false;    // the listing goes to standard output
+    std::string outDir;       // the listings go there; empty: beside each capture
+    std::vector<std::string> captures;  // "-" is standard input
 };
 
 // Parses args (argument 0 is the program). "/i=" and "/m=" belong to the

@@ -1,20 +1,15 @@
-// capdecode-cli: the headless batch decoder. Same start-up, decode run and exit
-// as the desktop program, one decode run per capture file named.
+// capdecode-cli: the headless batch decoder. The same session as the desktop
+// program, one decode run per capture file named.
 
-#include "annotate/drive_annotation.h"
-#include "annotate/text_tools.h"
-#include "app/decode_run.h"
+#include "app/program_version.h"
+#include "app/session.h"
+#include "cli/batch.h"
 #include "cli/cli_options.h"
 #include "decoder/line_decoder.h"
-#include "env/date_time.h"
-#include "env/environment.h"
-#include "env/full_path.h"
-#include "env/reports.h"
 #include "env/warnings.h"
 
 #include <clocale>
 #include <iostream>
-#include <system_error>
 
 using namespace capdecode;
 
@@ -34,10 +29,10 @@ void ReportWarnings() {
     for (const std::string& warning : TakeWarnings()) std::cerr << "capdecode-cli: " << warning << '\n';
 }
 
-// Closes the environment (logs, store); a failure to close fails the run.
-bool CloseEnvironmentReporting() {
+// Closes the session (logs, store); a failure to close fails the run.
+bool CloseSessionReporting() {
     try {
-        CloseEnvironment();
+        CloseSession();
         return true;
     } catch (const std::exception& e) {
         ReportError(e);
@@ -45,34 +40,12 @@ bool CloseEnvironmentReporting() {
     }
 }
 
-// Batch annotation: each file starts from an empty drive state, so a result
-// never depends on the files decoded before it.
-DecodeRunOptions RunOptions(const CliOptions& cli, const DecodeSettings& settings, const ListingHeader& header,
-                            std::string& b2Bits, std::string& a1Bits) {
-    DecodeRunOptions options;
-    options.header = header;
-    if (!cli.drive && !cli.doors) return options;
-
-    b2Bits.clear();
-    a1Bits.clear();
-    if (cli.drive) {
-        const auto stamp = DriveStampLines(settings.DriveLegend, DateTimeText());
-        options.prologue.assign(stamp.begin(), stamp.end());
-    }
-    const DriveAnnotator annotator(ReadDriveLetters(), b2Bits, a1Bits);
-    options.editLine = [annotator, drive = cli.drive, doors = cli.doors](std::string& line, size_t index) {
-        if (drive && index >= kFirstAnnotatedIndex) annotator.AnnotateLine(line);
-        if (doors) AppendDoorStates(line);
-    };
-    return options;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_TIME, "");
     std::setlocale(LC_MESSAGES, "");
-    std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> args(argv, argv + argc);
 
     std::string usageError;
     const auto cli = ParseCliOptions(args, usageError);
@@ -84,40 +57,40 @@ int main(int argc, char** argv) {
         std::cout << kCliUsage;
         return 0;
     }
+    if (cli->version) {
+        std::cout << "capdecode-cli " << kProgramVersion << " (" << kProgramVersionText << ")\n";
+        return 0;
+    }
+    std::vector<std::string> targets;
+    for (const std::string& capture : cli->captures) targets.push_back(ListingTarget(*cli, capture));
+    if (const std::string error = SameListingError(cli->captures, targets); !error.empty()) {
+        std::cerr << "capdecode-cli: " << error << '\n';
+        return kExitUsage;
+    }
 
-    StartReports();
-    DecodeSettings settings;
+    Session session;
     try {
-        InitEnvironment(args, kSettingsProgramName);
-        ReadSettingsAndStartDecoder(settings);
+        OpenSession(args, kSettingsProgramName);
+        session = StartDecoding();
     } catch (const std::exception& e) {
         ReportWarnings();
         ReportError(e);
-        // Whatever opened before the failure gets its closing lines.
-        CloseEnvironmentReporting();
         return kExitFailure;
     }
     ReportWarnings();
     EventFilter = cli->eventFilter;
 
-    const ListingHeader header{OwnProgramPath(), args.size() > 1 ? args[1] : std::string(),
-                               settings.DecoderFileName, settings.ErrorFileName};
-    bool anyFailed = false;
-    std::string b2Bits;
-    std::string a1Bits;
-    for (const std::string& capture : cli->captures) {
-        try {
-            const auto options = RunOptions(*cli, settings, header, b2Bits, a1Bits);
-            const std::string listing = WriteListing(FullPath(capture), options);
-            std::cout << listing << '\n';
-            if (cli->vcd) std::cout << WriteSignalVcd(FullPath(capture), listing) << '\n';
-        } catch (const std::exception& e) {
-            ReportError(e);
-            anyFailed = true;
-        }
+    bool anyFailed = !RunBatch(cli->captures, cli->jobs, !cli->toStdout, cli->toStdout, [&](size_t i) {
+        // Each file starts from an empty drive state, so a result never
+        // depends on the files decoded before it.
+        const DecodeRunOptions options = AnnotatedRunOptions(session, cli->drive, cli->doors);
+        const std::string capture = CaptureTarget(cli->captures[i]);
+        std::string written = WriteListingTo(capture, targets[i], options);
+        if (cli->vcd) written += "\n" + WriteSignalVcd(capture, written);
         ReportWarnings();  // a decoder file that turned unreadable
-    }
+        return written;
+    });
 
-    if (!CloseEnvironmentReporting()) anyFailed = true;
+    if (!CloseSessionReporting()) anyFailed = true;
     return anyFailed ? kExitFailure : 0;
 }

@@ -19,6 +19,10 @@ void OpenDecoderFile() {
     DecoderIniValid = DecoderIni.ReadString("test", "kennung", "") == kDecoderIdentity;
 }
 
+const MemIniStore* ErrorTextStore() {
+    return IniStore.get();
+}
+
 std::string DecoderVersionText() {
     return "unit26.040402";
 }

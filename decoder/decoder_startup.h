@@ -2,6 +2,8 @@
 // Start-up of the decoder: the decoder file and its identity, and the switch
 // of IniStore from the settings file to the error-text file.
 
+#include "env/ini_store.h"
+
 #include <string>
 
 namespace capdecode {
@@ -17,5 +19,9 @@ void StartDecoder();
 void OpenDecoderFile();
 
 std::string DecoderVersionText();
+
+// The error-text file as the decoder reads it: IniStore once StartDecoder has
+// run (before that, the settings). Null when there is none.
+const MemIniStore* ErrorTextStore();
 
 }  // namespace capdecode

@@ -5,7 +5,7 @@
 
 namespace capdecode {
 
-void AppendDecimal(std::string& out, unsigned value) {
+void AppendLongDecimal(std::string& out, unsigned value) {
     char digits[10];
     char* first = digits + sizeof digits;
     do {
@@ -15,7 +15,7 @@ void AppendDecimal(std::string& out, unsigned value) {
     out.append(first, static_cast<size_t>(digits + sizeof digits - first));
 }
 
-void AppendRightAligned(std::string& out, unsigned value, unsigned width) {
+void AppendLongRightAligned(std::string& out, unsigned value, unsigned width) {
     // Blanks first, then the digits from the right into the same place.
     unsigned digits = 1;
     for (unsigned rest = value; rest >= 10; rest /= 10) ++digits;

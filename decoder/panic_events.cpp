@@ -1,6 +1,6 @@
 #include "decoder/panic_events.h"
 
-#include "env/environment.h"
+#include "decoder/decoder_startup.h"
 #include "decoder/number_text.h"
 
 using namespace std::string_view_literals;  // literal appends need no strlen
@@ -21,45 +21,32 @@ bool ReplaceFirst(std::string& text, std::string_view placeholder, std::string_v
     return true;
 }
 
-// Message from key, else from "<>"; empty when both are missing.
-std::string SectionMessage(const std::string& section, const std::string& key) {
-    std::string message = ReadIniString(section, key, kMissing);
-    if (message == kMissing) message = ReadIniString(section, "<>", kMissing);
-    return message == kMissing ? std::string() : message;
+// The value of key in the section as it stands in the store; null when it
+// is missing or "?".
+const std::string* PanicValue(const MemIniStore::Section& section, std::string_view key) {
+    const std::string* value = section.Find(key);
+    return value != nullptr && *value != kMissing ? value : nullptr;
 }
 
-}  // namespace
-
-PanicRecord MakePanicRecord(uint8_t b1, uint8_t b2, uint8_t b3) {
-    return PanicRecord{{0xF7, b1, b2, b3, 0, 0, 0, 0}};
+const MemIniStore::Section* SectionWithEntries(const MemIniStore& store, std::string_view name) {
+    const MemIniStore::Section* section = store.FindSection(name);
+    return section != nullptr && section->lineCount > 0 ? section : nullptr;
 }
 
-std::string LookupPanicText(uint8_t b1, uint8_t b2, uint8_t b3) {
-    std::string section = DecimalText(b1) + ":" + DecimalText(b2);
-    std::string key = DecimalText(b3);
-    if (!IniSectionHasEntries(section)) {
-        section = DecimalText(b1);
-        key = DecimalText(b2);
-        if (!IniSectionHasEntries(section)) return {};
-    }
-    // An empty value ends the search: it does not lead on to "<>".
-    std::string message = SectionMessage(section, key);
-    if (message.empty()) return {};
-    return ExpandPanicText(std::move(message), section, MakePanicRecord(b1, b2, b3));
-}
-
-std::string ExpandPanicText(std::string message, const std::string& section, const PanicRecord& record) {
+// ExpandPanicText with the section already found (null: none).
+std::string Expand(std::string message, const MemIniStore::Section* section, const PanicRecord& record) {
     if (message.find('%') == std::string::npos) return message;
     // The section's "%t" text is read only for a message that asks for it.
     if (size_t at = message.find("%t"); at != std::string::npos) {
-        // "?" counts as missing here too: the "%t" stays.
-        const std::string text = ReadIniString(section, "%t", kMissing);
-        if (text != kMissing) message.replace(at, 2, text);
+        const std::string* text = section ? PanicValue(*section, "%t") : nullptr;
+        message.replace(at, 2, text ? std::string_view(*text) : "%t"sv);
     }
     ReplaceFirst(message, "%m", DecimalText(record.P[1]));
     ReplaceFirst(message, "%n", DecimalText(record.P[2]));
     ReplaceFirst(message, "%o", DecimalText(record.P[3]));
     for (int k = 1; k <= 8; ++k) {
+        // Replacements bring no "%" of their own: without one nothing is left to do.
+        if (message.find('%') == std::string::npos) break;
         const char placeholder[] = {'%', static_cast<char>('0' + k)};
         size_t at = message.find(std::string_view(placeholder, 2));
         if (at == std::string::npos) continue;
@@ -75,6 +62,59 @@ std::string ExpandPanicText(std::string message, const std::string& section, con
     return message;
 }
 
+// Appends the message for the event; false when there is none. Reads the
+// store in place and searches the section once: a panic line must not cost
+// a copy of every text it touches.
+bool AppendPanicText(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
+    const MemIniStore* store = ErrorTextStore();
+    if (store == nullptr) return false;
+    // Short names: built in place, no allocation.
+    std::string name;
+    std::string key;
+    AppendDecimal(name, b1);
+    name += ':';
+    AppendDecimal(name, b2);
+    AppendDecimal(key, b3);
+    const MemIniStore::Section* section = SectionWithEntries(*store, name);
+    if (section == nullptr) {
+        name.clear();
+        AppendDecimal(name, b1);
+        key.clear();
+        AppendDecimal(key, b2);
+        section = SectionWithEntries(*store, name);
+        if (section == nullptr) return false;
+    }
+    // The key's message, else the section's "<>"; an empty value ends the
+    // search: it does not lead on to "<>".
+    const std::string* message = PanicValue(*section, key);
+    if (message == nullptr) message = PanicValue(*section, "<>");
+    if (message == nullptr || message->empty()) return false;
+    if (message->find('%') == std::string::npos) {
+        out += *message;
+        return true;
+    }
+    const std::string expanded = Expand(*message, section, MakePanicRecord(b1, b2, b3));
+    out += expanded;
+    return !expanded.empty();  // then the caller writes the numbers
+}
+
+}  // namespace
+
+PanicRecord MakePanicRecord(uint8_t b1, uint8_t b2, uint8_t b3) {
+    return PanicRecord{{0xF7, b1, b2, b3, 0, 0, 0, 0}};
+}
+
+std::string LookupPanicText(uint8_t b1, uint8_t b2, uint8_t b3) {
+    std::string message;
+    AppendPanicText(message, b1, b2, b3);
+    return message;
+}
+
+std::string ExpandPanicText(std::string message, const std::string& section, const PanicRecord& record) {
+    const MemIniStore* store = ErrorTextStore();
+    return Expand(std::move(message), store ? store->FindSection(section) : nullptr, record);
+}
+
 void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
     if (b1 < kFirstRecordModule) {
         out += kModuleLabels[b1];
@@ -86,11 +126,7 @@ void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
     } else {
         out += "  REC "sv;
     }
-    const std::string message = LookupPanicText(b1, b2, b3);
-    if (!message.empty()) {
-        out += message;
-        return;
-    }
+    if (AppendPanicText(out, b1, b2, b3)) return;
     out += "       ["sv;
     AppendDecimal(out, b1);
     out += ':';

@@ -3,6 +3,7 @@
 #include "env/text_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,56 +11,81 @@
 namespace capdecode {
 namespace {
 
-constexpr size_t kReadBufferSize = 1 << 16;
 constexpr char kEndOfInput = '\x1A';
 
-}  // namespace
-
-CaptureLineReader::CaptureLineReader(const std::string& fileName)
-    : fileName_(fileName), buffer_(kReadBufferSize) {
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw FileError(errno, fileName);
+void RefuseFolder(int fd, const std::string& fileName, bool closeOnError) {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd_);
-        fd_ = -1;
+        if (closeOnError) ::close(fd);
         throw FileError(err, fileName);
     }
 }
 
+}  // namespace
+
+CaptureLineReader::CaptureLineReader(const std::string& fileName)
+    : fileName_(fileName), buffer_(new char[kBufferSize]) {
+    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw FileError(errno, fileName);
+    RefuseFolder(fd_, fileName, true);
+}
+
+CaptureLineReader::CaptureLineReader(int fd, const std::string& fileName)
+    : fd_(fd), ownsFd_(false), fileName_(fileName), buffer_(new char[kBufferSize]) {
+    RefuseFolder(fd_, fileName, false);
+}
+
 CaptureLineReader::~CaptureLineReader() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && ownsFd_) ::close(fd_);
 }
 
 void CaptureLineReader::Close() {
     if (fd_ < 0) return;
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw FileError(errno, fileName_);
+    if (ownsFd_ && ::close(fd) != 0) throw FileError(errno, fileName_);
 }
 
+// Refills the buffer; false at the end of the file. A 0x1A in the block
+// shortens it, and nothing after it is read.
 bool CaptureLineReader::Fill() {
     for (;;) {
-        ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+        ssize_t got = ::read(fd_, buffer_.get(), kBufferSize);
         if (got < 0) {
             if (errno == EINTR) continue;
             throw FileError(errno, fileName_);
         }
         pos_ = 0;
         end_ = static_cast<size_t>(got);
+        if (const void* mark = std::memchr(buffer_.get(), kEndOfInput, end_)) {
+            end_ = static_cast<size_t>(static_cast<const char*>(mark) - buffer_.get());
+            markReached_ = true;
+            return true;
+        }
         return got > 0;
     }
 }
 
-bool CaptureLineReader::ReadLine(std::string& line) {
-    line.clear();
+bool CaptureLineReader::ReadLine(std::string_view& line) {
+    line = {};
     if (ended_) return false;
+    carry_.clear();
     bool started = false;
     for (;;) {
-        if (pos_ == end_ && !Fill()) {
-            ended_ = true;
-            return started;
+        if (pos_ == end_) {
+            // Text in front of the 0x1A is a line of its own, even when empty.
+            if (markReached_) {
+                ended_ = true;
+                line = carry_;
+                return true;
+            }
+            if (!Fill()) {
+                ended_ = true;
+                line = carry_;
+                return started;
+            }
+            continue;  // the new block may end at once, at the 0x1A
         }
         if (skipLineFeed_) {
             skipLineFeed_ = false;
@@ -68,26 +94,33 @@ bool CaptureLineReader::ReadLine(std::string& line) {
                 continue;
             }
         }
-        // One pass for both stops; capture lines are short, so a plain loop
-        // beats two library scans.
-        const char* from = buffer_.data() + pos_;
-        const char* const last = buffer_.data() + end_;
-        const char* stop = from;
-        while (stop != last && *stop != '\r' && *stop != kEndOfInput) ++stop;
-        line.append(from, static_cast<size_t>(stop - from));
-        started = true;
-        if (stop == last) {
+        const char* from = buffer_.get() + pos_;
+        const size_t available = end_ - pos_;
+        const auto* stop = static_cast<const char*>(std::memchr(from, '\r', available));
+        if (stop == nullptr) {
+            carry_.append(from, available);
+            started = true;
             pos_ = end_;
             continue;
         }
-        if (*stop == kEndOfInput) {
-            ended_ = true;
-            return true;
-        }
-        pos_ = static_cast<size_t>(stop + 1 - buffer_.data());
+        const size_t length = static_cast<size_t>(stop - from);
+        pos_ += length + 1;
         skipLineFeed_ = true;
+        if (started) {
+            carry_.append(from, length);
+            line = carry_;
+        } else {
+            line = std::string_view(from, length);
+        }
         return true;
     }
+}
+
+bool CaptureLineReader::ReadLine(std::string& line) {
+    std::string_view view;
+    const bool got = ReadLine(view);
+    line.assign(view);
+    return got;
 }
 
 }  // namespace capdecode

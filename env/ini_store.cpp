@@ -92,11 +92,14 @@ const MemIniStore::Section* MemIniStore::FindSection(std::string_view section) c
     return s == sections_.end() ? nullptr : &s->second;
 }
 
+const std::string* MemIniStore::Section::Find(std::string_view key) const {
+    auto k = values.find(LowerName(key).View());
+    return k == values.end() ? nullptr : &k->second;
+}
+
 const std::string* MemIniStore::Find(std::string_view section, std::string_view key) const {
     const Section* s = FindSection(section);
-    if (s == nullptr) return nullptr;
-    auto k = s->values.find(LowerName(key).View());
-    return k == s->values.end() ? nullptr : &k->second;
+    return s == nullptr ? nullptr : s->Find(key);
 }
 
 bool MemIniStore::HasSection(std::string_view section) const {

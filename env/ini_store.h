@@ -44,12 +44,19 @@ private:
     template <typename T>
     using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
 
+public:
     struct Section {
         size_t lineCount = 0;
         NameMap<std::string> values;  // by lower-case key
+
+        // The value of key, or null when it is missing.
+        const std::string* Find(std::string_view key) const;
     };
+    // The first section of that name, or null: for several reads of one
+    // section with one search. Valid as long as the store.
     const Section* FindSection(std::string_view section) const;
 
+private:
     NameMap<Section> sections_;  // by lower-case name
 };
 

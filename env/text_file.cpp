@@ -10,7 +10,8 @@
 namespace capdecode {
 namespace {
 
-constexpr size_t kWriteBufferSize = 1 << 16;
+// Large: a listing goes out in few system calls.
+constexpr size_t kWriteBufferSize = 1 << 20;
 
 void CloseQuietly(int fd) {
     if (fd >= 0) ::close(fd);
@@ -126,33 +127,45 @@ TextFileWriter::TextFileWriter(const std::string& fileName, Mode mode) : fileNam
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Replace ? O_TRUNC : O_APPEND);
     fd_ = ::open(fileName.c_str(), flags, 0666);
     if (fd_ < 0) throw FileError(errno, fileName);
-    buffer_.reserve(kWriteBufferSize);
+    buffer_.reset(new char[kWriteBufferSize]);
 }
 
+TextFileWriter::TextFileWriter(int fd, const std::string& fileName)
+    : fd_(fd), ownsFd_(false), fileName_(fileName), buffer_(new char[kWriteBufferSize]) {}
+
 TextFileWriter::~TextFileWriter() {
-    CloseQuietly(fd_);
+    if (ownsFd_) CloseQuietly(fd_);
 }
 
 TextFileWriter::TextFileWriter(TextFileWriter&& other) noexcept
-    : fd_(other.fd_), fileName_(std::move(other.fileName_)), buffer_(std::move(other.buffer_)) {
+    : fd_(other.fd_), ownsFd_(other.ownsFd_), fileName_(std::move(other.fileName_)),
+      buffer_(std::move(other.buffer_)), used_(other.used_) {
     other.fd_ = -1;
+    other.used_ = 0;
 }
 
 TextFileWriter& TextFileWriter::operator=(TextFileWriter&& other) noexcept {
     if (this != &other) {
-        CloseQuietly(fd_);
+        if (ownsFd_) CloseQuietly(fd_);
         fd_ = other.fd_;
+        ownsFd_ = other.ownsFd_;
         fileName_ = std::move(other.fileName_);
         buffer_ = std::move(other.buffer_);
+        used_ = other.used_;
         other.fd_ = -1;
+        other.used_ = 0;
     }
     return *this;
 }
 
 void TextFileWriter::WriteLine(std::string_view text) {
-    if (fd_ >= 0 && buffer_.size() + text.size() + 2 <= kWriteBufferSize) {
-        buffer_.append(text);  // the common case: the line fits the buffer
-        buffer_.append("\r\n", 2);
+    if (fd_ >= 0 && used_ + text.size() + 2 <= kWriteBufferSize) {
+        // The common case: the line fits the buffer.
+        char* at = buffer_.get() + used_;
+        std::memcpy(at, text.data(), text.size());
+        at[text.size()] = '\r';
+        at[text.size() + 1] = '\n';
+        used_ += text.size() + 2;
         return;
     }
     Write(text);
@@ -161,12 +174,13 @@ void TextFileWriter::WriteLine(std::string_view text) {
 
 void TextFileWriter::Write(std::string_view bytes) {
     if (fd_ < 0) throw FileError(EBADF, fileName_);
-    if (buffer_.size() + bytes.size() > kWriteBufferSize) FlushBuffer();
+    if (used_ + bytes.size() > kWriteBufferSize) FlushBuffer();
     if (bytes.size() >= kWriteBufferSize) {
         WriteAll(bytes);  // a giant line goes out without a copy
         return;
     }
-    buffer_.append(bytes);
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
 }
 
 void TextFileWriter::Flush() {
@@ -174,13 +188,9 @@ void TextFileWriter::Flush() {
 }
 
 void TextFileWriter::FlushBuffer() {
-    try {
-        WriteAll(buffer_);
-    } catch (...) {
-        buffer_.clear();
-        throw;
-    }
-    buffer_.clear();
+    const size_t used = used_;
+    used_ = 0;  // a failed write is not tried again
+    if (used > 0) WriteAll(std::string_view(buffer_.get(), used));
 }
 
 void TextFileWriter::WriteAll(std::string_view bytes) {
@@ -192,13 +202,13 @@ void TextFileWriter::Close() {
     try {
         FlushBuffer();
     } catch (...) {
-        CloseQuietly(fd_);
+        if (ownsFd_) CloseQuietly(fd_);
         fd_ = -1;
         throw;
     }
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw FileError(errno, fileName_);
+    if (ownsFd_ && ::close(fd) != 0) throw FileError(errno, fileName_);
 }
 
 }  // namespace capdecode

@@ -2,6 +2,8 @@
 // 8-bit text files: whole-file reads, buffered line writing with CR LF, and the
 // system's I/O errors carried as std::system_error naming the file.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,6 +34,9 @@ public:
     TextFileWriter() = default;
     // Replace empties an existing file; Append keeps it. Throws FileError.
     TextFileWriter(const std::string& fileName, Mode mode);
+    // Writes to the open descriptor fd (standard output), named fileName in
+    // errors; Close() flushes but leaves it open.
+    TextFileWriter(int fd, const std::string& fileName);
     ~TextFileWriter();  // closes without reporting; call Close() to see errors
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;
@@ -49,8 +54,10 @@ private:
     void WriteAll(std::string_view bytes);
 
     int fd_ = -1;
+    bool ownsFd_ = true;
     std::string fileName_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    size_t used_ = 0;
 };
 
 }  // namespace capdecode

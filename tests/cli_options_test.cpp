@@ -44,5 +44,29 @@ TEST(ParseCliOptions, SortsArgumentsAndRejectsBadOnes) {
     EXPECT_TRUE(ParseCliOptions({"cli", "--help"}, error));
 }
 
+TEST(ParseCliOptions, BatchOptions) {
+    std::string error;
+    auto spaced = ParseCliOptions({"cli", "--jobs", "3", "--out-dir", "out", "a.cap", "-"}, error);
+    ASSERT_TRUE(spaced) << error;
+    EXPECT_EQ(spaced->jobs, 3u);
+    EXPECT_EQ(spaced->outDir, "out");
+    EXPECT_EQ(spaced->captures, (std::vector<std::string>{"a.cap", "-"}));
+    auto joined = ParseCliOptions({"cli", "--jobs=2", "--stdout", "-"}, error);
+    ASSERT_TRUE(joined) << error;
+    EXPECT_EQ(joined->jobs, 2u);
+    EXPECT_TRUE(joined->toStdout);
+    EXPECT_TRUE(ParseCliOptions({"cli", "--version"}, error));
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"cli", "--jobs", "0", "a.cap"},  {"cli", "--jobs", "x", "a.cap"},   {"cli", "a.cap", "--jobs"},
+        {"cli", "--jobs=", "a.cap"},      {"cli", "a.cap", "--out-dir"},     {"cli", "--out-dir=", "a.cap"},
+        {"cli", "--stdout", "--out-dir", "o", "a.cap"},                      {"cli", "-"},
+        {"cli", "--stdout", "-", "-"},    {"cli", "--vcd", "--stdout", "a.cap"},
+    };
+    for (const auto& args : bad) {
+        EXPECT_FALSE(ParseCliOptions(args, error)) << args[1] << " " << args.back();
+    }
+}
+
 }  // namespace
 }  // namespace capdecode

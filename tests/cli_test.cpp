@@ -1,6 +1,7 @@
 // capdecode-cli end to end: the real binary on copies of the example files,
 // listings checked byte for byte against the expected bodies in tests/data.
 
+#include "app/program_version.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -355,6 +356,160 @@ TEST_F(CliTest, VcdNeverReplacesTheCapture) {
     EXPECT_EQ(run.err, "capdecode-cli: " + dir_.File("daten/spur.vcd") + ": Permission denied\n");
     EXPECT_EQ(ReadBytes(dir_.File("daten/spur.vcd")), capture);
     EXPECT_TRUE(std::filesystem::exists(dir_.File("daten/gestoert.vcd")));
+}
+
+// Lines of bytes written with CR LF line ends.
+std::vector<std::string> CrLfLines(const std::string& bytes) {
+    TempDir dir;
+    test::WriteBytes(dir.File("lines"), bytes);
+    return ReadCrLfLines(dir.File("lines"));
+}
+
+// A listing's bytes with its time line (header line 6) left out: the only
+// line that may differ between two runs.
+std::string WithoutTimeLine(const std::string& listing) {
+    auto lines = ReadCrLfLines(listing);
+    if (lines.size() > 5) lines.erase(lines.begin() + 5);
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+TEST_F(CliTest, StandardStreamsAndOutputFolder) {
+    std::filesystem::create_directory(dir_.File("aus"));
+    struct Case {
+        const char* args;
+        std::string out;          // the whole standard output; empty: it is the listing
+        std::string listing;      // the listing file checked, empty for standard output
+        std::string inputLine;    // header lines 7 and 8
+        std::string listingLine;
+        const char* expected;     // the body
+    } cases[] = {
+        {"--version", std::string("capdecode-cli ") + kProgramVersion + " (" + kProgramVersionText + ")\n", "", "", "", nullptr},
+        {"--stdout daten/gestoert.cap", "", "", dir_.File("daten/gestoert.cap"), "-", "gestoert.expected"},
+        {"--stdout - <daten/gestoert.cap", "", "", "-", "-", "gestoert.expected"},
+        {"--jobs=2 --out-dir aus daten/gestoert.cap - <daten/tuerstoerung.cap",
+         dir_.File("aus/gestoert.TXT") + "\n" + dir_.File("aus/stdin.TXT") + "\n", dir_.File("aus/stdin.TXT"), "-",
+         dir_.File("aus/stdin.TXT"), "tuerstoerung.expected"},
+        {"--out-dir ./aus/ daten/COR55-0.CAP", dir_.File("aus/COR55-0.TXT") + "\n", dir_.File("aus/COR55-0.TXT"),
+         dir_.File("daten/COR55-0.CAP"), dir_.File("aus/COR55-0.TXT"), "COR55-0.expected"},
+        // The VCD goes where the listing goes.
+        {"--vcd --out-dir aus daten/tuerstoerung.cap",
+         dir_.File("aus/tuerstoerung.TXT") + "\n" + dir_.File("aus/tuerstoerung.vcd") + "\n",
+         dir_.File("aus/tuerstoerung.TXT"), dir_.File("daten/tuerstoerung.cap"), dir_.File("aus/tuerstoerung.TXT"),
+         "tuerstoerung.expected"},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = RunCli(dir_.Path(), c.args);
+        EXPECT_EQ(run.exitCode, 0) << c.args << ": " << run.err;
+        EXPECT_EQ(run.err, "") << c.args;
+        if (!c.out.empty()) {
+            EXPECT_EQ(run.out, c.out) << c.args;
+        }
+        if (c.expected == nullptr) continue;
+        const auto lines = c.listing.empty() ? CrLfLines(run.out) : ReadCrLfLines(c.listing);
+        ASSERT_GT(lines.size(), 9u) << c.args;
+        EXPECT_EQ(lines[6], "Input File       : " + c.inputLine) << c.args;
+        EXPECT_EQ(lines[7], "List-File erzeugt: " + c.listingLine) << c.args;
+        std::string body;
+        for (size_t i = 9; i < lines.size(); ++i) body += lines[i] + "\r\n";
+        EXPECT_EQ(body, Expected(c.expected)) << c.args;
+    }
+    // Nothing was written beside the captures.
+    for (const char* name : {"gestoert", "tuerstoerung", "COR55-0"}) {
+        EXPECT_FALSE(std::filesystem::exists(dir_.File("daten/") + name + ".TXT")) << name;
+    }
+}
+
+TEST_F(CliTest, UsageErrorsAndListingClashesDecodeNothing) {
+    std::filesystem::create_directory(dir_.File("aus"));
+    std::filesystem::create_directory(dir_.File("kopie"));
+    std::filesystem::copy_file(dir_.File("daten/gestoert.cap"), dir_.File("kopie/gestoert.cap"));
+    std::filesystem::create_directory_symlink(dir_.File("daten"), dir_.File("link"));
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"daten/tuerstoerung.cap -", "braucht --stdout oder --out-dir"},
+        {"--stdout --out-dir aus daten/gestoert.cap", "schließen einander aus"},
+        {"--jobs 0 daten/gestoert.cap", "--jobs"},
+        {"--out-dir aus daten/tuerstoerung.cap daten/gestoert.cap kopie/gestoert.cap",
+         "dieselbe Liste " /* same name from two folders */},
+        {"daten/tuerstoerung.cap daten/gestoert.cap ./daten/../daten/gestoert.cap", "dieselbe Liste "},
+        {"daten/tuerstoerung.cap daten/gestoert.cap link/gestoert.cap", "dieselbe Liste "},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = RunCli(dir_.Path(), c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.args;
+        EXPECT_FALSE(std::filesystem::exists(dir_.File("daten/tuerstoerung.TXT"))) << c.args;
+        EXPECT_TRUE(std::filesystem::is_empty(dir_.File("aus"))) << c.args;
+    }
+}
+
+TEST_F(CliTest, ReaderThatGoesAwayEndsTheRunQuietly) {
+    std::string capture;
+    for (int i = 0; i < 20000; ++i) capture += i % 2 ? "06,B2,12,05\r\n" : "06,A1,12,05\r\n";
+    test::WriteBytes(dir_.File("big.cap"), capture);  // a listing far larger than a pipe holds
+    const std::string command = "cd " + Quoted(dir_.Path()) + " && (LC_ALL=C " + Quoted(CAPDECODE_CLI_PATH) +
+                                " --stdout big.cap daten/gestoert.cap 2>err; echo $? >rc) | head -c 100 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadBytes(dir_.File("rc")), "0\n");
+    EXPECT_EQ(ReadBytes(dir_.File("err")), "");
+    const auto logOn = ReadCrLfLines(dir_.File("log/anmeldung.log"));
+    ASSERT_EQ(logOn.size(), 2u);
+    EXPECT_NE(logOn[1].find(" - zu  ** "), std::string::npos) << "the logs are closed";
+}
+
+// Eight captures, copies of the examples, with one that does not exist in the middle.
+std::vector<std::string> JobCaptures(const TempDir& dir) {
+    std::vector<std::string> names;
+    const char* sources[] = {"COR55-0.CAP", "gestoert.cap", "tuerstoerung.cap"};
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "daten/k" + std::to_string(i) + (i % 3 == 0 ? ".CAP" : ".cap");
+        std::filesystem::copy_file(dir.File(std::string("daten/") + sources[i % 3]), dir.File(name));
+        names.push_back(name);
+        if (i == 2) names.push_back("daten/absent.cap");
+    }
+    return names;
+}
+
+TEST_F(CliTest, JobsReportInArgumentOrderWithTheSameExitStatus) {
+    const auto captures = JobCaptures(dir_);
+    std::string args = "--jobs 3 --drive --doors";
+    std::string expectedOut;
+    for (const std::string& capture : captures) {
+        args += " " + capture;
+        if (capture != "daten/absent.cap") expectedOut += dir_.File(capture.substr(0, capture.size() - 3) + "TXT") + "\n";
+    }
+    const RunResult run = RunCli(dir_.Path(), args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, expectedOut);
+    EXPECT_EQ(run.err, "capdecode-cli: " + dir_.File("daten/absent.cap") + ": No such file or directory\n");
+    // Each worker starts from an empty drive state, as each file of a sequential run does.
+    for (const char* name : {"daten/k0.TXT", "daten/k3.TXT", "daten/k6.TXT"}) {
+        EXPECT_EQ(BodyFrom(dir_.File(name), 13), Expected("COR55-0-drive-doors.expected")) << name;
+    }
+    const auto logOn = ReadCrLfLines(dir_.File("log/anmeldung.log"));
+    EXPECT_EQ(logOn.size(), 2u) << "one entry for the whole run";
+}
+
+TEST_F(CliTest, ListingsAreTheSameWithAndWithoutJobs) {
+    auto captures = JobCaptures(dir_);
+    std::erase(captures, "daten/absent.cap");
+    std::string names;
+    for (const std::string& capture : captures) names += " " + capture;
+    ASSERT_EQ(RunCli(dir_.Path(), "--jobs 1 --types=0-15" + names).exitCode, 0);
+    std::vector<std::string> sequential;
+    for (const std::string& capture : captures) {
+        sequential.push_back(WithoutTimeLine(dir_.File(capture.substr(0, capture.size() - 3) + "TXT")));
+    }
+    ASSERT_EQ(RunCli(dir_.Path(), "--jobs 4 --types=0-15" + names).exitCode, 0);
+    for (size_t i = 0; i < captures.size(); ++i) {
+        EXPECT_EQ(WithoutTimeLine(dir_.File(captures[i].substr(0, captures[i].size() - 3) + "TXT")), sequential[i])
+            << captures[i];
+    }
 }
 
 }  // namespace

@@ -83,17 +83,27 @@ TEST_F(DecodeRunTest, LineSplitting) {
     }
 }
 
-TEST(CaptureLineReader, LineEndSplitAcrossBuffers) {
-    TempDir dir;
-    std::string big(65535, 'x');  // the CR is the last byte of the first buffer, LF the first of the next
-    WriteBytes(dir.File("c.cap"), big + "\r\n;next\r\n");
-    CaptureLineReader reader(dir.File("c.cap"));
-    std::string line;
-    ASSERT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ(line, big);
-    ASSERT_TRUE(reader.ReadLine(line));
-    EXPECT_EQ(line, ";next");
-    EXPECT_FALSE(reader.ReadLine(line));
+TEST(CaptureLineReader, LinesAcrossBufferEnds) {
+    const size_t size = CaptureLineReader::kBufferSize;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // The CR is the last byte of the first buffer, the LF the first of the next.
+        {"line end split", std::string(size - 1, 'x') + "\r\n;next\r\n", {std::string(size - 1, 'x'), ";next"}},
+        {"line longer than the buffer", std::string(size + 10, 'y') + "\r\n;next", {std::string(size + 10, 'y'), ";next"}},
+        {"0x1A first in the next buffer", std::string(size, 'z') + "\x1A;gone\r\n", {std::string(size, 'z')}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteBytes(dir.File("c.cap"), c.bytes);
+        CaptureLineReader reader(dir.File("c.cap"));
+        std::vector<std::string> lines;
+        std::string line;
+        while (reader.ReadLine(line)) lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
 }
 
 TEST_F(DecodeRunTest, HeaderLines) {

@@ -1,0 +1,38 @@
+#pragma once
+// Many captures in one call of capdecode-cli: where each listing goes, and
+// the decodes side by side in worker processes, reported in argument order.
+
+#include "cli/cli_options.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace capdecode {
+
+// The listing of a capture read from standard input, in --out-dir.
+inline constexpr const char* kStdinListingName = "stdin.TXT";
+
+// The capture name a decode run takes: the full path, "-" as it is.
+std::string CaptureTarget(const std::string& capture);
+
+// Where the listing of capture goes: "-" with --stdout, the folder of
+// --out-dir, else beside the capture.
+std::string ListingTarget(const CliOptions& options, const std::string& capture);
+
+// The error text when two captures would write one listing (the same name,
+// or the same file through a link), else empty.
+std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets);
+
+// Decodes captures 0 to count-1 by decode(index), which returns the listing
+// name or throws. With more than one job every decode runs in a process of
+// its own, forked from this one, so each starts from the state a sequential
+// run gives it, and the program-wide state of the decoder is never shared.
+// Prints each listing name (when printNames) or failure in argument order.
+// With toStdout a reader that went away ends the batch quietly. Returns
+// false when a capture failed.
+bool RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool printNames, bool toStdout,
+              const std::function<std::string(size_t)>& decode);
+
+}  // namespace capdecode
