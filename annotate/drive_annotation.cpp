@@ -7,8 +7,11 @@
 
 namespace capdecode {
 
-std::string LastB2Bits;
-std::string LastA1Bits;
+DriveAnnotationValues DriveAnnotation;
+
+void ResetDriveAnnotation() {
+    DriveAnnotation = DriveAnnotationValues();
+}
 
 namespace {
 

@@ -13,9 +13,19 @@
 
 namespace capdecode {
 
-// Bit texts of the last B2 and A1 port lines, kept for the whole program run.
-extern std::string LastB2Bits;
-extern std::string LastA1Bits;
+// Bit texts of the last B2 and A1 port lines that "Antrieb/Filter" saw, kept
+// for the whole program run, held together so that one assignment resets them.
+struct DriveAnnotationValues {
+    std::string LastB2Bits;
+    std::string LastA1Bits;
+};
+extern DriveAnnotationValues DriveAnnotation;
+
+inline std::string& LastB2Bits = DriveAnnotation.LastB2Bits;
+inline std::string& LastA1Bits = DriveAnnotation.LastA1Bits;
+
+// Back to the state at program start.
+void ResetDriveAnnotation();
 
 // The bit text that a port line shows for tag ("PORT[B2]"): up to eight
 // characters after the first "[" that follows, searched from the second

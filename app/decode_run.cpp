@@ -114,6 +114,9 @@ std::string WriteSignalVcd(const std::string& captureFileName, const std::string
 }
 
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options) {
+    // Before the listing is created: a decoder file that turned unreadable
+    // must not leave an old listing emptied.
+    RefreshDecoderFile();
     return WriteListingTo(captureFileName, ListingNameFor(captureFileName), options);
 }
 
@@ -123,11 +126,6 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
                                     ? CaptureLineReader(STDIN_FILENO, captureFileName)
                                     : CaptureLineReader(captureFileName);
     RefuseSelfOverwrite(capture.Descriptor(), listingName);
-    // Before the listing is created: nothing that happens here may leave an
-    // old listing emptied. A listing depends on its capture file alone, not
-    // on the run before it.
-    LastCopyText.clear();
-    RefreshDecoderFile();
     TextFileWriter listing = listingName == kStandardStream
                                  ? TextFileWriter(STDOUT_FILENO, listingName)
                                  : TextFileWriter(listingName, TextFileWriter::Mode::Replace);
@@ -149,6 +147,8 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
     for (const std::string& line : HeaderLines(captureFileName, listingName, options.header)) write(line);
 
     std::string remembered;
+    // A listing depends on its capture file alone, not on the run before it.
+    std::string lastCopyText;
     std::string_view line;
     std::string text;
     while (capture.ReadLine(line)) {
@@ -156,7 +156,7 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
         if (line.front() == ';') {
             text.assign(line);
         } else {
-            DecodeCaptureLineInto(line, text);
+            DecodeCaptureLineInto(line, text, lastCopyText);
         }
         if (text.empty() || text == remembered) continue;
         write(text);

@@ -53,13 +53,16 @@ std::string VcdNameFor(const std::string& listingName);
 // and returns that name. Like the listing, never over the capture file. Throws FileError.
 std::string WriteSignalVcd(const std::string& captureFileName, const std::string& listingName);
 
-// Decodes captureFileName into its listing and returns the listing's name.
+// Picks up edits of the decoder file, then decodes captureFileName into its
+// listing (WriteListingTo) and returns the listing's name.
 // Throws FileError at the first failed file operation. The listing is never
 // written over its own capture file (same name or the same file by a link).
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options);
 
-// WriteListing into listingName instead of the name beside the capture;
-// either may be kStandardStream, which the header then shows as it is.
+// Decodes into listingName instead of the name beside the capture; either
+// may be kStandardStream, which the header then shows as it is. Reads the
+// program-wide values and never writes them (the decoder file is taken as
+// it is), so that runs can go side by side.
 std::string WriteListingTo(const std::string& captureFileName, const std::string& listingName,
                            const DecodeRunOptions& options);
 

@@ -56,6 +56,12 @@ DecodeRunOptions AnnotatedRunOptions(const Session& session, bool drive, bool do
     return options;
 }
 
+void ResetProgramState() {
+    ResetEnvironment();
+    ResetDecoder();
+    ResetDriveAnnotation();
+}
+
 void CloseSession() {
     CloseEnvironment();
 }

@@ -34,6 +34,10 @@ Session StartDecoding();
 // drive state, which travels with the run.
 DecodeRunOptions AnnotatedRunOptions(const Session& session, bool drive, bool doors);
 
+// Back to the state at program start, in every layer: the environment (logs
+// closed with their closing lines), the decoder and the drive annotation.
+void ResetProgramState();
+
 // Releases the store and writes the closing lines of both logs. Throws
 // FileError when a log cannot be closed.
 void CloseSession();

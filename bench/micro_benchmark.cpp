@@ -40,7 +40,7 @@ void BM_DecodeCaptureLine(benchmark::State& state, const char* line) {
     std::string out;  // reused, as the decode run does
     for (auto _ : state) {
         LastCopyText.clear();
-        DecodeCaptureLineInto(line, out);
+        DecodeCaptureLineInto(line, out, LastCopyText);
         benchmark::DoNotOptimize(out.data());
     }
 }

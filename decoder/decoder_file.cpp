@@ -1,5 +1,6 @@
 #include "decoder/decoder_file.h"
 
+#include "decoder/decoder_values.h"
 #include "decoder/number_text.h"
 #include "decoder/port_events.h"
 
@@ -9,8 +10,6 @@
 
 namespace capdecode {
 
-DecoderFile DecoderIni;
-bool DecoderIniValid = false;
 
 namespace {
 

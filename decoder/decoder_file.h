@@ -79,8 +79,6 @@ private:
     std::array<std::unique_ptr<const EventTexts>, 3 * 256> eventTexts_{};
 };
 
-extern DecoderFile DecoderIni;
-extern bool DecoderIniValid;
 
 // Picks up edits of the decoder file; the decode run calls it at its start.
 void RefreshDecoderFile();

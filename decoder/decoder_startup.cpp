@@ -1,8 +1,8 @@
 #include "decoder/decoder_startup.h"
 
-#include "env/environment.h"
-#include "decoder/decoder_file.h"
+#include "decoder/decoder_values.h"
 #include "decoder/port_events.h"
+#include "env/environment.h"
 
 namespace capdecode {
 

@@ -11,7 +11,11 @@ using namespace std::string_view_literals;  // literal appends need no strlen
 
 namespace capdecode {
 
-EventTypeSet EventFilter = kDefaultEventTypes;
+DecoderValues Decoder;
+
+void ResetDecoder() {
+    Decoder = DecoderValues();
+}
 
 namespace {
 
@@ -32,7 +36,7 @@ int HexDigitValue(char c) {
 }
 
 // Appends the class text; false when there is none (a repeated shaft copy).
-bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uint8_t b3) {
+bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uint8_t b3, std::string& lastCopyText) {
     switch (type) {
         case 1:  // RD: group from b2, value from b1
             out += "  RD "sv;
@@ -55,7 +59,7 @@ bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uin
             AppendPlainNumbers(out, type, b1, b2);
             return true;
         case 6: FormatPortEvent(out, b1, b2); return true;
-        case 7: return FormatShaftCopy(out, b1, b2);
+        case 7: return FormatShaftCopy(out, b1, b2, lastCopyText);
         case 8: FormatApproach(out, b2); return true;
         case 9: FormatPanic(out, b1, b2, b3); return true;
         default: AppendPlainNumbers(out, type, b1, b2); return true;
@@ -64,7 +68,7 @@ bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uin
 
 }  // namespace
 
-void DecodeCaptureLineInto(std::string_view input, std::string& out) {
+void DecodeCaptureLineInto(std::string_view input, std::string& out, std::string& lastCopyText) {
     out.clear();
     std::string_view line = input;
     std::string filled;
@@ -107,12 +111,12 @@ void DecodeCaptureLineInto(std::string_view input, std::string& out) {
     out += ' ';
     AppendRightAligned(out, b3 * 8u, 4);
     out += ' ';
-    if (!AppendClassText(out, type, b1, b2, b3)) out.clear();
+    if (!AppendClassText(out, type, b1, b2, b3, lastCopyText)) out.clear();
 }
 
 std::string DecodeCaptureLine(std::string_view line) {
     std::string out;
-    DecodeCaptureLineInto(line, out);
+    DecodeCaptureLineInto(line, out, LastCopyText);
     return out;
 }
 

@@ -6,8 +6,6 @@ using namespace std::string_view_literals;  // literal appends need no strlen
 
 namespace capdecode {
 
-std::string LastCopyText;
-
 void BitText(std::string& out, uint8_t value) {
     char text[10];
     text[0] = '[';
@@ -23,7 +21,7 @@ void FormatPortEvent(std::string& out, uint8_t b1, uint8_t b2) {
     BitText(out, b2);
 }
 
-bool FormatShaftCopy(std::string& out, uint8_t b1, uint8_t b2) {
+bool FormatShaftCopy(std::string& out, uint8_t b1, uint8_t b2, std::string& lastCopyText) {
     static constexpr char kLetters[] = "aBbFOU";  // bits 5 down to 0
     const size_t start = out.size();
     out.append(12, ' ');
@@ -32,11 +30,11 @@ bool FormatShaftCopy(std::string& out, uint8_t b1, uint8_t b2) {
     out += "]< "sv;
     for (int i = 0; i < 6; ++i) out.push_back((b2 >> (5 - i) & 1) ? kLetters[i] : '-');
     const std::string_view text = std::string_view(out).substr(start);
-    if (text == LastCopyText) {
+    if (text == lastCopyText) {
         out.resize(start);
         return false;
     }
-    LastCopyText.assign(text);
+    lastCopyText.assign(text);
     return true;
 }
 

@@ -7,9 +7,6 @@
 
 namespace capdecode {
 
-// The last shaft-copying class text returned; a repeat of it lists nothing.
-extern std::string LastCopyText;
-
 // "[" + bits 7..0 as "1"/"0" + "]", e.g. 0x12 gives "[00010010]".
 void BitText(std::string& out, uint8_t value);
 
@@ -17,9 +14,9 @@ void BitText(std::string& out, uint8_t value);
 void FormatPortEvent(std::string& out, uint8_t b1, uint8_t b2);
 
 // Twelve blanks, ">[ 5]< ", then the letters of bits 5..0 of b2. A text equal
-// to LastCopyText is a repeat: out is left as it was and the result is false;
-// otherwise the text is appended, replaces LastCopyText, and the result is true.
-bool FormatShaftCopy(std::string& out, uint8_t b1, uint8_t b2);
+// to lastCopyText is a repeat: out is left as it was and the result is false;
+// otherwise the text is appended, replaces lastCopyText, and the result is true.
+bool FormatShaftCopy(std::string& out, uint8_t b1, uint8_t b2, std::string& lastCopyText);
 
 // "  EINFAHRT  >[ 3]< " + "<AB>" for bit 7 + "<AUF>" for bit 6 of b2.
 void FormatApproach(std::string& out, uint8_t b2);

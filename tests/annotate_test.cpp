@@ -1,7 +1,7 @@
 #include "annotate/drive_annotation.h"
 #include "annotate/text_tools.h"
 #include "env/environment.h"
-#include "tests/test_support.h"
+#include "tests/program_test.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@ std::vector<std::string> NineHeaderLinesAnd(std::vector<std::string> body) {
     return lines;
 }
 
-class DriveAnnotationTest : public ::testing::Test {
+class DriveAnnotationTest : public test::ProgramTest {
 protected:
     void SetUp() override {
-        test::ResetProgramState();
+        ProgramTest::SetUp();
         SettingsFileFound = true;
         IniStore = std::make_unique<MemIniStore>();
     }

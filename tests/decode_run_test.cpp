@@ -44,6 +44,17 @@ TEST_F(DecodeRunTest, WorkedExampleOfRepeatsAndTimeLines) {
                                               "  192   TA 3:4,1", "; capture of car 2"}));
 }
 
+TEST_F(DecodeRunTest, ShaftCopyTextIsTheRunsOwn) {
+    // A copy text left by an earlier run or by DecodeCaptureLine neither
+    // suppresses this run's first copy line nor is changed by the run.
+    LastCopyText = "            >[ 1]< a-bF-U";
+    const std::string capture = "07,01,2D,00\r\n06,B2,12,05\r\n07,01,2D,00\r\n";
+    const std::vector<std::string> expected{"    0             >[ 1]< a-bF-U", "   40   PORT[B2]   [00010010]"};
+    EXPECT_EQ(DecodeBody(capture), expected);
+    EXPECT_EQ(DecodeBody(capture), expected) << "the next run starts afresh too";
+    EXPECT_EQ(LastCopyText, "            >[ 1]< a-bF-U");
+}
+
 TEST_F(DecodeRunTest, RepeatRules) {
     struct Case {
         const char* name;

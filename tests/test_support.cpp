@@ -1,5 +1,7 @@
 #include "tests/test_support.h"
 
+#include "app/session.h"
+
 #include "annotate/drive_annotation.h"
 #include "decoder/decoder_file.h"
 #include "decoder/line_decoder.h"
@@ -67,27 +69,10 @@ std::tm FixedTime() {
 }
 
 void ResetProgramState() {
-    CloseLogs();
-    StartReports();
-    CommandLine.clear();
-    SettingsFileName.clear();
-    SettingsFileFound = false;
-    IniStore.reset();
-    LanguageStore.reset();
-    BaseDir.clear();
-    SettingsRelativeFolder.clear();
+    capdecode::ResetProgramState();
     // The user's and the system's settings must not reach a test.
     SystemSettingsFolder.clear();
     ::setenv("XDG_CONFIG_HOME", "/nonexistent/capdecode-tests", 1);
-    TakeWarnings();
-    MachineType.clear();
-    Directories = {};
-    EventFilter = kDefaultEventTypes;
-    LastCopyText.clear();
-    DecoderIni = DecoderFile();
-    DecoderIniValid = false;
-    LastB2Bits.clear();
-    LastA1Bits.clear();
     SetClock([] { return FixedTime(); });
     SetDateTimeFormats({"%d.%m.%Y", "%H:%M:%S"});
 }
