@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QTextBlock>
 #include <QToolButton>
 #include <QTranslator>
 
@@ -120,7 +119,7 @@ void GuiTest::startState() {
     QCOMPARE(form_->windowTitle(), QString("QEl Corvan55 Decode"));
     QCOMPARE(EventFilter, uint16_t{1022});
     for (const char* name : kFilterBoxes) QVERIFY2(Find<QCheckBox>(name)->isChecked(), name);
-    QCOMPARE(form_->Editor()->toPlainText(), QString("Editor"));
+    QCOMPARE(form_->Editor()->text(), QString("Editor"));
     QVERIFY(!form_->Editor()->PlainText());
     QCOMPARE(StatusText(1), QString("     QEl/Cor55/Capture.Decode.3.2"));
     QCOMPARE(StatusText(2), QString("     unit26.040402"));
@@ -200,17 +199,17 @@ void GuiTest::failedRunReportsAndKeepsTheView() {
     QCOMPARE(errors_.size(), 1);
     QVERIFY2(errors_.front().contains("A.TXT"), qPrintable(errors_.front()));
     QCOMPARE(form_->windowTitle(), QString::fromStdString(dir_->File("data/A.CAP")));  // set before the run
-    QCOMPARE(form_->Editor()->toPlainText(), QString("Editor"));
+    QCOMPARE(form_->Editor()->text(), QString("Editor"));
     QCOMPARE(StatusText(3), QString("   FileName"));
 }
 
 void GuiTest::clearAndSave() {
     ClickFileListEntry("b.cap");
     Click("BitBtn9");
-    QCOMPARE(form_->Editor()->toPlainText(), QString());
+    QCOMPARE(form_->Editor()->text(), QString());
     QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
 
-    form_->Editor()->setPlainText("first line\nzweite Zeile \u00FC");
+    form_->Editor()->setText("first line\nzweite Zeile \u00FC");
     QString proposed;
     const std::string target = dir_->File("saved.LST");
     WriteBytes(target, "old content");
@@ -229,7 +228,7 @@ void GuiTest::clearAndSave() {
     };
     Click("BitBtn3");
     QCOMPARE(errors_.size(), 1);
-    QCOMPARE(form_->Editor()->toPlainText(), QString("first line\nzweite Zeile \u00FC"));
+    QCOMPARE(form_->Editor()->text(), QString("first line\nzweite Zeile \u00FC"));
 
     // Cancel changes nothing.
     form_->chooseSaveFile = [](const QString&, const QString&) { return QString(); };
@@ -248,7 +247,7 @@ void GuiTest::viewLinesInterface() {
     QCOMPARE(QString::fromStdString(view->Line(1)), QString::fromStdString("second \xFC"));
     view->ReplaceLine(2, "drei");
     QCOMPARE(view->Lines(), (std::vector<std::string>{"first", "second \xFC", "drei"}));
-    QCOMPARE(view->toPlainText(), QString("first\nsecond \u00FC\ndrei"));
+    QCOMPARE(view->text(), QString("first\nsecond \u00FC\ndrei"));
 }
 
 void GuiTest::windows1252RoundTrip() {
@@ -260,7 +259,9 @@ void GuiTest::windows1252RoundTrip() {
     const std::string source = dir_->File("all-bytes.txt");
     WriteBytes(source, bytes);
     form_->ShowTextFile(source);
-    const QString shown = form_->Editor()->toPlainText();
+    const std::string_view utf8 = form_->Editor()->Utf8Text();  // text() would end at the NUL byte
+    const QString shown = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QCOMPARE(shown.size(), 254);
     QVERIFY(shown.contains(QChar(0x20AC)));  // 0x80 is the euro sign
     QVERIFY(shown.contains(QChar(0x201C)));  // 0x93 a typographic quote
     QVERIFY(shown.contains(QChar(0x00FC)));  // 0xFC is ü
@@ -273,10 +274,10 @@ void GuiTest::windows1252RoundTrip() {
 
 void GuiTest::serviceButtons() {
     Click("BitBtn6");
-    QVERIFY(form_->Editor()->toPlainText().startsWith("[files]"));
+    QVERIFY(form_->Editor()->text().startsWith("[files]"));
     QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("capdecode.INI")));
     Click("BitBtn7");  // the error-text store names no decoder file: the one in use is shown
-    QCOMPARE(form_->Editor()->toPlainText(), QString("[test]\nkennung=version-3"));
+    QCOMPARE(form_->Editor()->text(), QString("[test]\nkennung=version-3"));
 
     Click("Button4");  // PORT HELP opens our help page at its contents
     QWidget* help = nullptr;
@@ -337,8 +338,7 @@ void GuiTest::annotationButtons() {
     QVERIFY(QString::fromStdString(lines[14]).endsWith(" ---A.ZU---"));
 
     // getText takes the selection; Shift Text then indents what contains it.
-    QTextCursor cursor = form_->Editor()->document()->find("PORT[B2]");
-    form_->Editor()->setTextCursor(cursor);
+    QVERIFY(form_->Editor()->findFirst("PORT[B2]", false, true, false, false));
     Click("Button2");
     QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString("PORT[B2]"));
     Find<QSpinBox>("SpinEdit1")->setValue(4);
@@ -348,7 +348,7 @@ void GuiTest::annotationButtons() {
     QVERIFY(QString::fromStdString(lines[14]).startsWith("  136"));
 
     // Nothing selected: the search text empties and Shift Text changes nothing.
-    form_->Editor()->setTextCursor(QTextCursor(form_->Editor()->document()));
+    form_->Editor()->setCursorPosition(0, 0);
     Click("Button2");
     QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString());
     Click("Button1");
@@ -358,12 +358,12 @@ void GuiTest::annotationButtons() {
 void GuiTest::toolEditsOnlyTheLinesItChanges() {
     ListingView* view = form_->Editor();
     // A smiley has no Windows-1252 byte: rewriting its line would lose it.
-    view->setPlainText(QString("Notiz \u263A\n") + QString("x\n").repeated(8) + "  136   PORT[C3]   [00010010]");
+    view->setText(QString("Notiz \u263A\n") + QString("x\n").repeated(8) + "  136   PORT[C3]   [00010010]");
     Click("Button3");  // PORT-C3/TUEREN
-    QCOMPARE(view->document()->firstBlock().text(), QString("Notiz \u263A"));
-    QVERIFY(view->document()->lastBlock().text().endsWith(" ---A.ZU---"));
+    QCOMPARE(view->text(0), QString("Notiz \u263A\n"));
+    QVERIFY(view->text(9).endsWith(" ---A.ZU---"));
     view->undo();  // the tool's change is one step
-    QCOMPARE(view->document()->lastBlock().text(), QString("  136   PORT[C3]   [00010010]"));
+    QCOMPARE(view->text(9), QString("  136   PORT[C3]   [00010010]"));
 }
 
 void GuiTest::droppedCaptureIsDecoded() {
