@@ -1,7 +1,9 @@
 // The desktop program's main window and picture windows, driven through
 // their real widgets by object name, headless.
 
+#include "app/line_classifier.h"
 #include "app/qt/error_report.h"
+#include "app/qt/find_bar.h"
 #include "app/qt/listing_view.h"
 #include "app/qt/main_window.h"
 #include "app/qt/port_windows.h"
@@ -18,6 +20,8 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QListView>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -34,6 +38,28 @@ namespace {
 
 const char* const kFilterBoxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox6",
                                     "CheckBox7", "CheckBox8", "CheckBox9"};
+
+// A listing as a decode writes it: nine header lines, then events.
+std::vector<std::string> ListingLines(const std::vector<std::string>& body) {
+    std::vector<std::string> lines = {"--Parameter" + std::string(61, '-')};
+    for (int i = 1; i < 9; ++i) lines.push_back("Kopfzeile " + std::to_string(i));
+    lines.insert(lines.end(), body.begin(), body.end());
+    return lines;
+}
+
+const std::vector<std::string> kEvents = {
+    "-- 0:10: 4",
+    "  128   PORT[B2]   [10100000]",
+    "  136   PORT[C3]   [00010010]",
+    "   40   IP  PANIC  [ 17:  5]            [3:17:5]",
+    "; Kommentar",
+    "??01,02,03,4G",
+    "  144   PORT[A1]   [00111000]",
+    "   56             >[ 1]< a-bF-U",
+    "  112   EINFAHRT  >[ 3]< <AB><AUF>",
+    "   16   RD Innenruf Etage [03]",
+    "   16   REC        [10:1:2]",
+};
 
 }  // namespace
 
@@ -59,6 +85,14 @@ private slots:
     void toolEditsOnlyTheLinesItChanges();
     void droppedCaptureIsDecoded();
     void germanToolkitTexts();
+    void eachToolIsOneUndoStep();
+    void saveWarnsOfCharactersTheFileCannotHold();
+    void findBarCountsAndMoves();
+    void resultsPaneAndQuickSearches();
+    void goToLineAndLineNumbers();
+    void linesAreStyledByKind();
+    void longLineIsShownShortenedAndKeptWhole();
+    void viewSignals();
 
 private:
     template <typename T>
@@ -74,6 +108,8 @@ private:
     }
     QString StatusText(int panel) { return Find<QLabel>(qPrintable(QString("StatusPanel%1").arg(panel)))->text(); }
     void ClickFileListEntry(const QString& name);
+    // Writes lines as a listing file (CR LF) and shows it.
+    void ShowListing(const std::vector<std::string>& lines);
 
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<MainWindow> form_;
@@ -384,6 +420,212 @@ void GuiTest::germanToolkitTexts() {
     QTranslator german;
     QVERIFY(german.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     QCOMPARE(german.translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
+}
+
+void GuiTest::ShowListing(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    WriteBytes(dir_->File("listing.TXT"), bytes);
+    form_->ShowTextFile(dir_->File("listing.TXT"));
+}
+
+void GuiTest::eachToolIsOneUndoStep() {
+    const char* const tools[] = {"BitBtn8", "Button1", "Button3"};  // Antrieb/Filter, Shift Text, PORT-C3/TUEREN
+    for (const char* tool : tools) {
+        ShowListing(ListingLines(kEvents));
+        ListingView* view = form_->Editor();
+        const std::vector<std::string> before = view->Lines();
+        QVERIFY2(!view->isUndoAvailable(), tool);  // a load leaves no history
+        Click(tool);
+        QVERIFY2(view->Lines() != before, tool);
+        view->undo();
+        QVERIFY2(view->Lines() == before, tool);
+        QVERIFY2(!view->isUndoAvailable(), tool);
+    }
+}
+
+void GuiTest::saveWarnsOfCharactersTheFileCannotHold() {
+    ListingView* view = form_->Editor();
+    view->setText("Zeile \u00FC\nab \u263A und \u2603");
+    const std::string target = dir_->File("lossy.LST");
+    form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(target); };
+    QStringList asked;
+    bool agree = false;
+    form_->confirmLossySave = [&](const QString& message) {
+        asked << message;
+        return agree;
+    };
+    Click("BitBtn3");
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].startsWith("2 Zeichen") && asked[0].contains("Zeile 2, Spalte 4"), qPrintable(asked[0]));
+    QVERIFY(!std::filesystem::exists(target));  // declined: nothing written
+
+    agree = true;
+    Click("BitBtn3");
+    QCOMPARE(ReadBytes(target), std::string("Zeile \xFC\r\nab ? und ?\r\n"));
+
+    view->setText("nur \u00E4\u20AC");  // all of it fits: no question
+    Click("BitBtn3");
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(ReadBytes(target), std::string("nur \xE4\x80\r\n"));
+}
+
+void GuiTest::findBarCountsAndMoves() {
+    ShowListing(ListingLines(kEvents));
+    auto* bar = Find<FindBar>("FindBar");
+    QVERIFY(!bar->isVisible());
+    QTest::keyClick(form_->Editor(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar->isVisible());
+    auto* field = Find<QLineEdit>("FindText");
+    QVERIFY(field->hasFocus());
+    QTest::keyClicks(field, "PORT[");
+    auto* count = Find<QLabel>("FindCount");
+    QCOMPARE(count->text(), QString("1 von 3"));  // the first match is shown as the text is typed
+    QCOMPARE(form_->Editor()->CurrentLine(), 10);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(count->text(), QString("2 von 3"));
+    QCOMPARE(form_->Editor()->CurrentLine(), 11);
+    QTest::keyClick(field, Qt::Key_F3);
+    QTest::keyClick(field, Qt::Key_F3);  // past the last: round to the first
+    QCOMPARE(count->text(), QString("1 von 3"));
+    QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(count->text(), QString("3 von 3"));
+    QCOMPARE(form_->Editor()->CurrentLine(), 15);
+    QCOMPARE(QString::fromStdString(form_->Editor()->SelectedText()), QString("PORT["));
+
+    field->clear();
+    QTest::keyClicks(field, "port[b2]");
+    QCOMPARE(count->text(), QString("1 von 1"));
+    Click("FindCase");
+    QCOMPARE(count->text(), QString("keine Treffer"));
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!Find<QListView>("Results")->isVisible());
+}
+
+void GuiTest::resultsPaneAndQuickSearches() {
+    ShowListing(ListingLines(kEvents));
+    form_->Finder()->Search("PORT[");
+    auto* results = Find<QListView>("Results");
+    QVERIFY(results->isVisible());
+    QCOMPARE(results->model()->rowCount(), 3);
+    const QModelIndex last = results->model()->index(2, 0);
+    QCOMPARE(last.data().toString(), QString("16:   144   PORT[A1]   [00111000]"));  // 1-based line numbers
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualRect(last).center());
+    QCOMPARE(form_->Editor()->CurrentLine(), 15);
+    QCOMPARE(Find<QLabel>("FindCount")->text(), QString("3 von 3"));
+
+    const struct {
+        const char* button;
+        QStringList rows;
+    } quick[] = {
+        {"FindPanic", {"13:    40   IP  PANIC  [ 17:  5]            [3:17:5]", "20:    16   REC        [10:1:2]"}},
+        {"FindMalformed", {"15: ??01,02,03,4G"}},
+    };
+    for (const auto& q : quick) {
+        Click(q.button);
+        QStringList rows;
+        for (int row = 0; row < results->model()->rowCount(); ++row) rows << results->model()->index(row, 0).data().toString();
+        QCOMPARE(rows, q.rows);
+    }
+    // An edit searches again.
+    form_->Editor()->InsertLine(9, "??kaputt");
+    QCOMPARE(results->model()->rowCount(), 2);
+}
+
+void GuiTest::goToLineAndLineNumbers() {
+    ShowListing(ListingLines(kEvents));
+    ListingView* view = form_->Editor();
+    QCOMPARE(view->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL), 0L);  // no margin at start
+    int askedCurrent = 0;
+    int askedLast = 0;
+    form_->askLineNumber = [&](int current, int last) {
+        askedCurrent = current;
+        askedLast = last;
+        return 17;
+    };
+    QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(askedCurrent, 1);
+    QCOMPARE(askedLast, 20);
+    QCOMPARE(view->CurrentLine(), 16);
+    view->SetLineNumbersShown(true);
+    QVERIFY(view->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL) > 0);
+}
+
+void GuiTest::linesAreStyledByKind() {
+    std::vector<std::string> body = kEvents;
+    body.push_back(std::string(25, ' ') + "   40   IP  PANIC  [ 17:  5]");  // shifted, same kind
+    ShowListing(ListingLines(body));
+    Click("BitBtn8");  // four stamp lines on top, drive letters from line 13 on
+    ListingView* view = form_->Editor();
+    view->StyleLines(0, view->LineCount() - 1);
+    const auto styleAt = [&](int line, int column) {
+        const long pos = view->positionFromLineIndex(line, column);
+        return static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+    };
+    const struct {
+        int line;
+        int style;
+    } cases[] = {
+        {0, ListingView::kStyleHeader},   {12, ListingView::kStyleHeader},     {13, ListingView::kStyleTime},
+        {14, ListingView::kStylePort},    {15, ListingView::kStylePort},       {16, ListingView::kStylePanic},
+        {17, ListingView::kStyleComment}, {18, ListingView::kStyleMalformed},  {20, ListingView::kStyleShaftCopy},
+        {21, ListingView::kStyleApproach}, {22, ListingView::kStyleText},      {23, ListingView::kStylePanic},
+        {24, ListingView::kStylePanic},
+    };
+    for (const auto& c : cases) QVERIFY2(styleAt(c.line, 0) == c.style, qPrintable(QString("line %1").arg(c.line)));
+    // The drive letters stand out from the line they annotate.
+    QCOMPARE(styleAt(14, 65), static_cast<int>(ListingView::kStyleAnnotation));
+    QCOMPARE(styleAt(14, 10), static_cast<int>(ListingView::kStylePort));
+}
+
+void GuiTest::longLineIsShownShortenedAndKeptWhole() {
+    const std::string longLine = "??" + std::string(3000000, 'A') + " PORT \xFC";
+    ShowListing({"first", longLine, "PORT last"});
+    ListingView* view = form_->Editor();
+    QVERIFY(view->IsShortened(1));
+    QVERIFY(view->text(1).endsWith("\u2026 [3000009 Zeichen]\n"));
+    QCOMPARE(view->Line(1), longLine);
+
+    // Read-only while shortened.
+    view->StyleLines(0, 2);
+    view->setCursorPosition(1, 5);
+    QTest::keyClicks(view, "xyz");
+    QCOMPARE(view->Line(1), longLine);
+
+    // The tools see the whole line; "Sichern" writes it back unchanged.
+    Find<QSpinBox>("SpinEdit1")->setValue(2);
+    Click("Button1");  // Shift Text with "PORT" finds it in the part not shown
+    QCOMPARE(view->Line(1), "  " + longLine);
+    QVERIFY(view->IsShortened(1));
+    view->undo();
+    QCOMPARE(view->Line(1), longLine);
+    const std::string target = dir_->File("long.LST");
+    form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(target); };
+    Click("BitBtn3");
+    QCOMPARE(ReadBytes(target), "first\r\n" + longLine + "\r\nPORT last\r\n");
+}
+
+void GuiTest::viewSignals() {
+    ListingView* view = form_->Editor();
+    QSignalSpy changed(view, &ListingView::LinesChanged);
+    QSignalSpy moved(view, &ListingView::CurrentLineChanged);
+    ShowListing(ListingLines(kEvents));
+    QVERIFY(changed.size() >= 1);
+    changed.clear();
+    Click("Button3");
+    QCOMPARE(changed.size(), 1);  // a tool: once
+    QTest::keyClicks(view, "x");
+    QCOMPARE(changed.size(), 2);
+    moved.clear();
+    view->GoToLine(12);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.front().front().toInt(), 12);
+    Click("BitBtn9");
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(view->LineCount(), 0);
+    QVERIFY(!view->isUndoAvailable());
 }
 
 QTEST_MAIN(GuiTest)

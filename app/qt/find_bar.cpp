@@ -173,6 +173,14 @@ void FindBar::Open() {
     text_->selectAll();
 }
 
+void FindBar::Search(const QString& text) {
+    show();
+    results_->show();
+    text_->setText(text);
+    kind_.reset();
+    StartSearch();
+}
+
 void FindBar::Close() {
     pause_->stop();
     slices_->stop();

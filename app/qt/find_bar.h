@@ -34,6 +34,8 @@ public:
     QListView* ResultsPane() const { return results_; }
 
     void Open();   // Ctrl+F
+    // Searches text at once, as if typed and paused.
+    void Search(const QString& text);
     void Close();  // Escape
     void FindNext();
     void FindPrevious();

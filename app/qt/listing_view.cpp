@@ -172,6 +172,7 @@ void ListingView::BeginBatch() {
     // Scintilla's change notifications, one per edit, cost far more than the
     // edits of a tool over many lines; the view catches up once at the end.
     SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    SendScintilla(Sci::SCI_SETREADONLY, 0UL);
     SendScintilla(Sci::SCI_BEGINUNDOACTION);
 }
 
@@ -181,8 +182,8 @@ void ListingView::EndBatch() {
     SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(Sci::SC_MODEVENTMASKALL));
     UpdateHeaderLines();
     ForgetStyling(0);
-    lastLine_ = -1;
-    OnUpdateUi(Sci::SC_UPDATE_SELECTION);
+    CheckCurrentLine();
+    UpdateHighlights();
     emit LinesChanged();
 }
 
@@ -425,6 +426,7 @@ void ListingView::GoToLine(int idx) {
     // Shown a third down from the top, with lines above it for context.
     const long onScreen = SendScintilla(Sci::SCI_LINESONSCREEN);
     SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max<long>(0, idx - onScreen / 3)));
+    CheckCurrentLine();
 }
 
 void ListingView::SetLineNumbersShown(bool shown) {
@@ -435,6 +437,11 @@ void ListingView::SetLineNumbersShown(bool shown) {
         width = SendScintilla(Sci::SCI_TEXTWIDTH, static_cast<uintptr_t>(Sci::STYLE_LINENUMBER), widest.c_str());
     }
     SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0UL, width);
+}
+
+void ListingView::keyPressEvent(QKeyEvent* event) {
+    CheckCurrentLine();  // Scintilla tells of cursor moves only when it paints
+    QsciScintilla::keyPressEvent(event);
 }
 
 void ListingView::contextMenuEvent(QContextMenuEvent* event) {
@@ -523,14 +530,26 @@ void ListingView::OnModified(int position, int type) {
 }
 
 void ListingView::OnUpdateUi(int updated) {
-    if (updated & Sci::SC_UPDATE_SELECTION) {
-        const int line = CurrentLine();
-        if (line != lastLine_) {
-            lastLine_ = line;
-            emit CurrentLineChanged(line);
-        }
-    }
+    if (updated & Sci::SC_UPDATE_SELECTION) CheckCurrentLine();
     UpdateHighlights();
+}
+
+void ListingView::CheckCurrentLine() {
+    const int line = CurrentLine();
+    if (line != lastLine_) {
+        lastLine_ = line;
+        emit CurrentLineChanged(line);
+    }
+    // The text of a shortened line is not the line: it cannot be edited.
+    // Deleting across one is stopped by its protected style.
+    const auto lineOf = [this](long pos) {
+        return static_cast<int>(SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+    };
+    const bool readOnly = !longLines_.empty() && batchDepth_ == 0 &&
+                          (IsShortened(line) || IsShortened(lineOf(SendScintilla(Sci::SCI_GETANCHOR))));
+    if (readOnly != static_cast<bool>(SendScintilla(Sci::SCI_GETREADONLY))) {
+        SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+    }
 }
 
 void ListingView::SetHighlights(std::shared_ptr<const SearchMatches> matches, size_t needleSize) {

@@ -101,6 +101,7 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Configure();
@@ -116,6 +117,8 @@ private:
     void OnStyleNeeded(int position);
     void OnModified(int position, int type);
     void OnUpdateUi(int updated);
+    // Tells of a new cursor line; a shortened line makes the view read-only.
+    void CheckCurrentLine();
     void UpdateHighlights();
     void UpdateHeaderLines();
 
