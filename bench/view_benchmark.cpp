@@ -36,14 +36,26 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double BareLoad(const std::string& bytes) {
+// The bare load; jump, when given, gets the bare widget's time to put the
+// cursor on the last line and back.
+double BareLoad(const std::string& bytes, double* jump = nullptr) {
     QsciScintilla bare;
     bare.resize(880, 700);
     bare.show();
     QCoreApplication::processEvents();
-    return Seconds([&] {
+    const double load = Seconds([&] {
         bare.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.data());
     });
+    if (jump) {
+        bare.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+        QCoreApplication::processEvents();
+        *jump = Seconds([&] {
+            bare.SendScintilla(QsciScintillaBase::SCI_GOTOLINE, static_cast<unsigned long>(bare.lines() - 1));
+            QCoreApplication::processEvents();
+            bare.SendScintilla(QsciScintillaBase::SCI_GOTOLINE, 0UL);
+        });
+    }
+    return load;
 }
 
 void Row(const char* what, double seconds, double floor, double target, const char* floorName = "floor") {
@@ -113,7 +125,8 @@ int main(int argc, char** argv) {
     }
 
     const std::string listing = argc == 3 ? argv[2] : argv[1];
-    const double floor = BareLoad(ReadWholeFile(listing));
+    double bareJump = 0;
+    const double floor = BareLoad(ReadWholeFile(listing), &bareJump);
     MainWindow form;
     form.resize(1040, 764);
     form.show();
@@ -130,6 +143,7 @@ int main(int argc, char** argv) {
     });
     std::printf("%-28s %8.3f s                  target <  0.050 s   %s\n", "to the end and back", jump,
                 jump < 0.05 ? "ok" : "MISSED");
+    std::printf("%-28s %8.3f s\n", "  the same, bare Scintilla", bareJump);
     Row("find PORT[ + results pane", Seconds([&] {
             form.Finder()->Search("PORT[");
             while (!form.Finder()->Idle()) QCoreApplication::processEvents();
