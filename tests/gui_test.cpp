@@ -594,6 +594,12 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     QTest::keyClicks(view, "xyz");
     QCOMPARE(view->Line(1), longLine);
 
+    // Find sees the whole line: the match in the part not shown counts.
+    form_->Finder()->Search("PORT");
+    QCOMPARE(Find<QLabel>("FindCount")->text(), QString("1 von 2"));
+    QCOMPARE(Find<QListView>("Results")->model()->rowCount(), 2);
+    form_->Finder()->Close();
+
     // The tools see the whole line; "Sichern" writes it back unchanged.
     Find<QSpinBox>("SpinEdit1")->setValue(2);
     Click("Button1");  // Shift Text with "PORT" finds it in the part not shown

@@ -2,6 +2,7 @@
 
 #include "app/qt/cp1252_codec.h"
 #include "app/qt/listing_view.h"
+#include "app/text_search.h"
 #include "app/view_text.h"
 
 #include <QAbstractListModel>
@@ -267,6 +268,7 @@ void FindBar::SearchSlice() {
     model_->AddLines(*matches_, before);
     if (done) {
         slices_->stop();
+        if (!kind_) AddMatchesInShortenedLines();
         view_->SetHighlights(matches_, needleSize_);
         // Incremental: the first match from where the search began.
         if (!matches_->pos.empty() && !kind_) {
@@ -277,6 +279,38 @@ void FindBar::SearchSlice() {
         slices_->start();
     }
     UpdateCount();
+}
+
+void FindBar::AddMatchesInShortenedLines() {
+    const auto shortened = view_->ShortenedLines();
+    if (shortened.empty()) return;
+    const std::string_view text = view_->Utf8Text();
+    const std::string needle = Cp1252ToUtf8(ToCp1252(text_->text()));
+    SearchMatches merged;
+    size_t next = 0;  // the next match not yet taken over
+    for (const auto& line : shortened) {
+        for (; next < matches_->pos.size() && matches_->pos[next] < line.start; ++next) {
+            merged.pos.push_back(matches_->pos[next]);
+            merged.lines.push_back(matches_->lines[next]);
+        }
+        const size_t lineIdx =
+            static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(line.start), '\n'));
+        // The matches in the shown text are replaced by those in the whole line;
+        // one in the part not shown points at the mark.
+        while (next < matches_->pos.size() && matches_->pos[next] <= line.start + line.shownSize) ++next;
+        const size_t markPos = line.start + Cp1252ToUtf8(line.full->substr(0, kShownLineLimit)).size();
+        for (size_t offset : FindAllMatches(Cp1252ToUtf8(*line.full), needle, matchCase_->isChecked()).pos) {
+            merged.pos.push_back(offset + needle.size() <= markPos - line.start ? line.start + offset : markPos);
+            merged.lines.push_back(lineIdx);
+        }
+    }
+    for (; next < matches_->pos.size(); ++next) {
+        merged.pos.push_back(matches_->pos[next]);
+        merged.lines.push_back(matches_->lines[next]);
+    }
+    *matches_ = std::move(merged);
+    model_->Reset();
+    model_->AddLines(*matches_, 0);
 }
 
 void FindBar::UpdateCount() {

@@ -52,6 +52,8 @@ private:
     void TextEdited();
     void StartSearch();
     void SearchSlice();
+    // Matches in the parts of shortened lines that are not shown.
+    void AddMatchesInShortenedLines();
     void ShowMatch(size_t matchIdx);
     void UpdateCount();
     void ChooseResult(const QModelIndex& index);

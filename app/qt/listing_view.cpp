@@ -224,6 +224,23 @@ bool ListingView::IsShortened(int idx) const {
     return idx >= 0 && idx < LineCount() && FullLineOf(LineUtf8(idx)) != nullptr;
 }
 
+std::vector<ListingView::ShortenedLine> ListingView::ShortenedLines() const {
+    std::vector<ShortenedLine> found;
+    if (longLines_.empty()) return found;
+    const std::string_view text = Utf8Text();
+    for (const auto& [shown, full] : longLines_) {
+        for (size_t at = 0; (at = text.find(shown, at)) != std::string_view::npos; at += shown.size()) {
+            const size_t end = at + shown.size();
+            // A whole line only, not the start of a longer one.
+            if ((at == 0 || text[at - 1] == '\n') && (end == text.size() || text[end] == '\n')) {
+                found.push_back({at, shown.size(), &full});
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+    return found;
+}
+
 int ListingView::LineCount() const {
     if (SendScintilla(Sci::SCI_GETLENGTH) == 0) return 0;
     return static_cast<int>(SendScintilla(Sci::SCI_GETLINECOUNT));
@@ -393,7 +410,7 @@ void ListingView::InsertLine(int idx, const std::string& text) {
     long pos = 0;
     if (idx >= count) {
         pos = SendScintilla(Sci::SCI_GETLENGTH);
-        if (count > 0) utf8.insert(0, "\n");
+        if (count > 0) utf8 = '\n' + utf8;
     } else {
         pos = SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(std::max(idx, 0)));
         utf8 += '\n';
@@ -433,7 +450,8 @@ void ListingView::SetLineNumbersShown(bool shown) {
     lineNumbers_ = shown;
     long width = 0;
     if (shown) {
-        const std::string widest = " " + std::string(std::to_string(std::max(LineCount(), 9999)).size(), '9');
+        std::string widest(std::to_string(std::max(LineCount(), 9999)).size() + 1, '9');
+        widest[0] = ' ';
         width = SendScintilla(Sci::SCI_TEXTWIDTH, static_cast<uintptr_t>(Sci::STYLE_LINENUMBER), widest.c_str());
     }
     SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0UL, width);
