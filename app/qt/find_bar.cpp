@@ -163,6 +163,8 @@ FindBar::FindBar(ListingView* view, QWidget* parent) : QWidget(parent), view_(vi
 }
 
 void FindBar::Open() {
+    // Typing searches on from here, not from the match shown last.
+    startPos_ = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
     show();
     results_->show();
     const std::string selected = view_->SelectedText();
@@ -178,6 +180,7 @@ void FindBar::Search(const QString& text) {
     show();
     results_->show();
     text_->setText(text);
+    startPos_ = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
     kind_.reset();
     StartSearch();
 }
@@ -217,7 +220,6 @@ void FindBar::StartSearch() {
     model_->Reset();
     current_ = -1;
     matches_ = std::make_shared<SearchMatches>();
-    startPos_ = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
     if (kind_) {
         search_.reset();
         needleSize_ = 0;

@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
     if (qtGerman.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtGerman);
     }
+    QTranslator editorGerman;  // the listing view's context menu
+    if (editorGerman.load("qscintilla_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&editorGerman);
+    }
 
     const std::vector<std::string> args(argv, argv + argc);
     StartReports();
