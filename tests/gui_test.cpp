@@ -93,6 +93,7 @@ private slots:
     void linesAreStyledByKind();
     void longLineIsShownShortenedAndKeptWhole();
     void viewSignals();
+    void closeRequestDuringALoadWaitsForItsEnd();
 
 private:
     template <typename T>
@@ -632,6 +633,24 @@ void GuiTest::viewSignals() {
     QCOMPARE(changed.size(), 3);
     QCOMPARE(view->LineCount(), 0);
     QVERIFY(!view->isUndoAvailable());
+}
+
+void GuiTest::closeRequestDuringALoadWaitsForItsEnd() {
+    std::string big;
+    while (big.size() < (size_t{9} << 20)) big += "  128   PORT[B2]   [10100000]\r\n";  // loaded in parts
+    WriteBytes(dir_->File("big.TXT"), big);
+    ListingView* view = form_->Editor();
+    bool closedDuringLoad = false;
+    connect(view, &ListingView::LoadProgress, form_.get(), [&](int percent) {
+        if (percent < 100) {
+            form_->close();
+            closedDuringLoad = closedDuringLoad || !form_->isVisible();
+        }
+    });
+    form_->ShowTextFile(dir_->File("big.TXT"));
+    QVERIFY(!closedDuringLoad);
+    QCOMPARE(static_cast<size_t>(view->LineCount()), big.size() / 31);
+    QTRY_VERIFY(!form_->isVisible());  // honoured after the run
 }
 
 QTEST_MAIN(GuiTest)

@@ -226,8 +226,8 @@ void FindBar::StartSearch() {
         kindLine_ = 0;
         kindPos_ = 0;
     } else {
-        // The view holds UTF-8; the field's text is converted the same way.
-        const std::string needle = Cp1252ToUtf8(ToCp1252(text_->text()));
+        // The view holds UTF-8, so a character Windows-1252 lacks is found too.
+        const std::string needle = text_->text().toUtf8().toStdString();
         needleSize_ = needle.size();
         search_ = std::make_unique<TextSearch>(needle, matchCase_->isChecked());
     }
@@ -287,7 +287,7 @@ void FindBar::AddMatchesInShortenedLines() {
     const auto shortened = view_->ShortenedLines();
     if (shortened.empty()) return;
     const std::string_view text = view_->Utf8Text();
-    const std::string needle = Cp1252ToUtf8(ToCp1252(text_->text()));
+    const std::string needle = text_->text().toUtf8().toStdString();
     SearchMatches merged;
     size_t next = 0;  // the next match not yet taken over
     for (const auto& line : shortened) {

@@ -143,7 +143,9 @@ void ListingView::SetContent(ViewText&& text) {
             const void* lineEnd = std::memchr(utf8.data() + end, '\n', utf8.size() - end);
             end = lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - utf8.data()) + 1 : utf8.size();
         }
-        SendScintilla(Sci::SCI_ADDTEXT, static_cast<uintptr_t>(end - pos), utf8.data() + pos);
+        // Appending leaves the cursor at the top: Scintilla's paint takes time
+        // in proportion to the cursor's offset, and progress repaints.
+        SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(end - pos), utf8.data() + pos);
         pos = end;
         if (big) emit LoadProgress(static_cast<int>(pos * 100 / utf8.size()));
     }
