@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QListView>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -156,8 +157,12 @@ void GuiTest::startState() {
     QCOMPARE(form_->windowTitle(), QString("QEl Corvan55 Decode"));
     QCOMPARE(EventFilter, uint16_t{1022});
     for (const char* name : kFilterBoxes) QVERIFY2(Find<QCheckBox>(name)->isChecked(), name);
-    QCOMPARE(form_->Editor()->text(), QString("Editor"));
-    QVERIFY(!form_->Editor()->PlainText());
+    ListingView* view = form_->Editor();
+    QCOMPARE(view->text(), QString("Editor"));
+    QVERIFY(!view->PlainText());
+    QVERIFY(view->verticalScrollBar()->isVisible());  // also for a single line
+    QCOMPARE(view->wrapMode(), QsciScintilla::WrapNone);
+    QVERIFY(!view->isReadOnly() && !view->isUndoAvailable());
     QCOMPARE(StatusText(1), QString("     QEl/Cor55/Capture.Decode.3.2"));
     QCOMPARE(StatusText(2), QString("     unit26.040402"));
     QCOMPARE(StatusText(3), QString("   FileName"));

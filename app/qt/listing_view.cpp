@@ -6,6 +6,7 @@
 #include "env/text_file.h"
 #include "app/qt/rtf_text.h"
 
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollBar>
@@ -74,9 +75,26 @@ size_t Utf8OffsetOf(std::string_view utf8, size_t idx) {
     return std::min(offset, utf8.size());
 }
 
+// The editor component's own accessibility interface counts the characters
+// from the top to the cursor at every cursor move and repaint, which takes a
+// tenth of a second per 20 MB; the view is announced as a plain editable
+// widget instead.
+QAccessibleInterface* PlainAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(ListingView::staticMetaObject.className()) || object == nullptr ||
+        !object->isWidgetType()) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
+}
+
 }  // namespace
 
 ListingView::ListingView(QWidget* parent) : QsciScintilla(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(PlainAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName("Editor");
     Configure();
     SetLines("Editor");
