@@ -14,6 +14,7 @@
 #include "env/environment.h"
 #include "env/text_file.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <Qsci/qsciscintilla.h>
 
@@ -34,6 +35,14 @@ double Seconds(const std::function<void()>& work) {
     work();
     QCoreApplication::processEvents();  // layout and paint of the change count too
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The bare widget answers accessibility as the view does: the component's own
+// interface would add a count of every character above the cursor to each
+// paint, and the floor is the load, not that.
+QAccessibleInterface* PlainAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("QsciScintilla") || object == nullptr || !object->isWidgetType()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
 }
 
 // The bare load; jump, when given, gets the bare widget's time to put the
@@ -100,6 +109,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     SetErrorReporter([](const QString& message) { std::fprintf(stderr, "%s\n", qPrintable(message)); });
+    QAccessible::installFactory(PlainAccessible);
 
     if (mode == "--peak") {
         const std::string step = argv[2];
