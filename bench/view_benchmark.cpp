@@ -3,6 +3,8 @@
 // taking the bytes with SCI_ADDTEXT.
 //   view_benchmark LISTING                    every time row
 //   view_benchmark --show LISTING             the floor and showing only
+//   view_benchmark --long LISTING             showing a listing with a line
+//       of many megabytes, and moving through it
 //   view_benchmark --peak STEP LISTING IDLE   peak memory of one step (idle,
 //       show, getText, Shift Text, PORT-C3/TUEREN, Antrieb/Filter) in KB,
 //       against the idle size IDLE in KB
@@ -104,8 +106,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (argc < 2 || (mode == "--show" && argc != 3) || (mode == "--peak" && argc != 5)) {
-        std::fprintf(stderr, "usage: view_benchmark [--show] LISTING | --peak STEP LISTING IDLE_KB\n");
+    if (argc < 2 || ((mode == "--show" || mode == "--long") && argc != 3) || (mode == "--peak" && argc != 5)) {
+        std::fprintf(stderr, "usage: view_benchmark [--show|--long] LISTING | --peak STEP LISTING IDLE_KB\n");
         return 2;
     }
     SetErrorReporter([](const QString& message) { std::fprintf(stderr, "%s\n", qPrintable(message)); });
@@ -135,6 +137,27 @@ int main(int argc, char** argv) {
     }
 
     const std::string listing = argc == 3 ? argv[2] : argv[1];
+    if (mode == "--long") {
+        // No bare floor here: the bare widget lays the whole line out (tens of seconds).
+        MainWindow form;
+        form.resize(1040, 764);
+        form.show();
+        QCoreApplication::processEvents();
+        const double show = Seconds([&] { form.ShowTextFile(listing); });
+        std::printf("%-28s %8.3f s                  target <= 2.000 s   %s\n", "ShowTextFile, long line", show,
+                    show <= 2.0 ? "ok" : "MISSED");
+        ListingView* view = form.Editor();
+        const double move = Seconds([&] {
+            for (int idx = 0; idx < view->LineCount(); ++idx) {
+                view->GoToLine(idx);
+                QCoreApplication::processEvents();
+            }
+            view->setCursorPosition(view->LineCount() - 1, 0);
+        });
+        std::printf("%-28s %8.3f s                  target <= 0.500 s   %s\n", "through every line", move,
+                    move <= 0.5 ? "ok" : "MISSED");
+        return 0;
+    }
     double bareJump = 0;
     const double floor = BareLoad(ReadWholeFile(listing), &bareJump);
     MainWindow form;
