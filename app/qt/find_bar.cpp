@@ -123,7 +123,6 @@ FindBar::FindBar(ListingView* view, QWidget* parent) : QWidget(parent), view_(vi
     results_->setObjectName("Results");
     results_->setUniformItemSizes(true);
     results_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    results_->setFont(view_->font());
     QFont fixed("Courier New");
     fixed.setStyleHint(QFont::Monospace);
     fixed.setPixelSize(13);

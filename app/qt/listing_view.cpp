@@ -9,7 +9,6 @@
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
