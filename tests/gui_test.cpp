@@ -161,6 +161,13 @@ void GuiTest::startState() {
     QCOMPARE(view->text(), QString("Editor"));
     QVERIFY(!view->PlainText());
     QVERIFY(view->verticalScrollBar()->isVisible());  // also for a single line
+    char font[64] = {};
+    view->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT),
+                        static_cast<void*>(font));
+    QCOMPARE(QString(font), QString("Courier New"));
+    const double points = view->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL,
+                                              static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT)) / 100.0;
+    QCOMPARE(qRound(points * view->logicalDpiY() / 72.0), 13);  // 13 px
     QCOMPARE(view->wrapMode(), QsciScintilla::WrapNone);
     QVERIFY(!view->isReadOnly() && !view->isUndoAvailable());
     QCOMPARE(StatusText(1), QString("     QEl/Cor55/Capture.Decode.3.2"));
@@ -594,8 +601,10 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     QVERIFY(view->text(1).endsWith("\u2026 [3000009 Zeichen]\n"));
     QCOMPARE(view->Line(1), longLine);
 
-    // Read-only while shortened.
+    // Read-only while shortened, in a style of its own.
     view->StyleLines(0, 2);
+    const auto lineStart = static_cast<unsigned long>(view->positionFromLineIndex(1, 0));
+    QCOMPARE(view->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, lineStart), long{ListingView::kStyleShortened});
     view->setCursorPosition(1, 5);
     QTest::keyClicks(view, "xyz");
     QCOMPARE(view->Line(1), longLine);
