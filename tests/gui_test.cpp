@@ -1,7 +1,9 @@
 // The desktop program's main window and picture windows, driven through
 // their real widgets by object name, headless.
 
+#include "app/line_classifier.h"
 #include "app/qt/error_report.h"
+#include "app/qt/find_bar.h"
 #include "app/qt/listing_view.h"
 #include "app/qt/main_window.h"
 #include "app/qt/port_windows.h"
@@ -22,10 +24,11 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QListView>
+#include <QSignalSpy>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
-#include <QTextBlock>
 #include <QToolButton>
 #include <QTranslator>
 
@@ -40,6 +43,28 @@ namespace {
 
 const char* const kFilterBoxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox6",
                                     "CheckBox7", "CheckBox8", "CheckBox9"};
+
+// A listing as a decode writes it: nine header lines, then events.
+std::vector<std::string> ListingLines(const std::vector<std::string>& body) {
+    std::vector<std::string> lines = {"--Parameter" + std::string(61, '-')};
+    for (int i = 1; i < 9; ++i) lines.push_back("Kopfzeile " + std::to_string(i));
+    lines.insert(lines.end(), body.begin(), body.end());
+    return lines;
+}
+
+const std::vector<std::string> kEvents = {
+    "-- 0:10: 4",
+    "  128   PORT[B2]   [10100000]",
+    "  136   PORT[C3]   [00010010]",
+    "   40   IP  PANIC  [ 17:  5]            [3:17:5]",
+    "; Kommentar",
+    "??01,02,03,4G",
+    "  144   PORT[A1]   [00111000]",
+    "   56             >[ 1]< a-bF-U",
+    "  112   EINFAHRT  >[ 3]< <AB><AUF>",
+    "   16   RD Innenruf Etage [03]",
+    "   16   REC        [10:1:2]",
+};
 
 }  // namespace
 
@@ -71,6 +96,15 @@ private slots:
     void signalChartInStepWithTheListing();
     void signalChartFollowsEditsWhileOpen();
     void signalChartExports();
+    void eachToolIsOneUndoStep();
+    void saveWarnsOfCharactersTheFileCannotHold();
+    void findBarCountsAndMoves();
+    void resultsPaneAndQuickSearches();
+    void goToLineAndLineNumbers();
+    void linesAreStyledByKind();
+    void longLineIsShownShortenedAndKeptWhole();
+    void viewSignals();
+    void closeRequestDuringALoadWaitsForItsEnd();
 
 private:
     template <typename T>
@@ -88,6 +122,8 @@ private:
     void ClickFileListEntry(const QString& name);
     // Decodes data/NAME and opens "Signalverlauf" with "SIGNALE".
     SignalChartWindow* OpenSignalChart(const QString& name = "b.cap");
+    // Writes lines as a listing file (CR LF) and shows it.
+    void ShowListing(const std::vector<std::string>& lines);
 
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<MainWindow> form_;
@@ -133,8 +169,19 @@ void GuiTest::startState() {
     QCOMPARE(form_->windowTitle(), QString("QEl Corvan55 Decode"));
     QCOMPARE(EventFilter.Bits(), uint16_t{1022});
     for (const char* name : kFilterBoxes) QVERIFY2(Find<QCheckBox>(name)->isChecked(), name);
-    QCOMPARE(form_->Editor()->toPlainText(), QString("Editor"));
-    QVERIFY(!form_->Editor()->PlainText());
+    ListingView* view = form_->Editor();
+    QCOMPARE(view->text(), QString("Editor"));
+    QVERIFY(!view->PlainText());
+    QVERIFY(view->verticalScrollBar()->isVisible());  // also for a single line
+    char font[64] = {};
+    view->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT),
+                        static_cast<void*>(font));
+    QCOMPARE(QString(font), QString("Courier New"));
+    const double points = view->SendScintilla(QsciScintillaBase::SCI_STYLEGETSIZEFRACTIONAL,
+                                              static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT)) / 100.0;
+    QCOMPARE(qRound(points * view->logicalDpiY() / 72.0), 13);  // 13 px
+    QCOMPARE(view->wrapMode(), QsciScintilla::WrapNone);
+    QVERIFY(!view->isReadOnly() && !view->isUndoAvailable());
     QCOMPARE(StatusText(1), QString("     QEl/Cor55/Capture.Decode.3.2"));
     QCOMPARE(StatusText(2), QString("     unit26.040402"));
     QCOMPARE(StatusText(3), QString("   FileName"));
@@ -213,17 +260,17 @@ void GuiTest::failedRunReportsAndKeepsTheView() {
     QCOMPARE(errors_.size(), 1);
     QVERIFY2(errors_.front().contains("A.TXT"), qPrintable(errors_.front()));
     QCOMPARE(form_->windowTitle(), QString::fromStdString(dir_->File("data/A.CAP")));  // set before the run
-    QCOMPARE(form_->Editor()->toPlainText(), QString("Editor"));
+    QCOMPARE(form_->Editor()->text(), QString("Editor"));
     QCOMPARE(StatusText(3), QString("   FileName"));
 }
 
 void GuiTest::clearAndSave() {
     ClickFileListEntry("b.cap");
     Click("BitBtn9");
-    QCOMPARE(form_->Editor()->toPlainText(), QString());
+    QCOMPARE(form_->Editor()->text(), QString());
     QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
 
-    form_->Editor()->setPlainText("first line\nzweite Zeile \u00FC");
+    form_->Editor()->setText("first line\nzweite Zeile \u00FC");
     QString proposed;
     const std::string target = dir_->File("saved.LST");
     WriteBytes(target, "old content");
@@ -242,7 +289,7 @@ void GuiTest::clearAndSave() {
     };
     Click("BitBtn3");
     QCOMPARE(errors_.size(), 1);
-    QCOMPARE(form_->Editor()->toPlainText(), QString("first line\nzweite Zeile \u00FC"));
+    QCOMPARE(form_->Editor()->text(), QString("first line\nzweite Zeile \u00FC"));
 
     // Cancel changes nothing.
     form_->chooseSaveFile = [](const QString&, const QString&) { return QString(); };
@@ -261,7 +308,7 @@ void GuiTest::viewLinesInterface() {
     QCOMPARE(QString::fromStdString(view->Line(1)), QString::fromStdString("second \xFC"));
     view->ReplaceLine(2, "drei");
     QCOMPARE(view->Lines(), (std::vector<std::string>{"first", "second \xFC", "drei"}));
-    QCOMPARE(view->toPlainText(), QString("first\nsecond \u00FC\ndrei"));
+    QCOMPARE(view->text(), QString("first\nsecond \u00FC\ndrei"));
 }
 
 void GuiTest::windows1252RoundTrip() {
@@ -273,7 +320,9 @@ void GuiTest::windows1252RoundTrip() {
     const std::string source = dir_->File("all-bytes.txt");
     WriteBytes(source, bytes);
     form_->ShowTextFile(source);
-    const QString shown = form_->Editor()->toPlainText();
+    const std::string_view utf8 = form_->Editor()->Utf8Text();  // text() would end at the NUL byte
+    const QString shown = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QCOMPARE(shown.size(), 254);
     QVERIFY(shown.contains(QChar(0x20AC)));  // 0x80 is the euro sign
     QVERIFY(shown.contains(QChar(0x201C)));  // 0x93 a typographic quote
     QVERIFY(shown.contains(QChar(0x00FC)));  // 0xFC is ü
@@ -286,10 +335,10 @@ void GuiTest::windows1252RoundTrip() {
 
 void GuiTest::serviceButtons() {
     Click("BitBtn6");
-    QVERIFY(form_->Editor()->toPlainText().startsWith("[files]"));
+    QVERIFY(form_->Editor()->text().startsWith("[files]"));
     QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("capdecode.INI")));
     Click("BitBtn7");  // the error-text store names no decoder file: the one in use is shown
-    QCOMPARE(form_->Editor()->toPlainText(), QString("[test]\nkennung=version-3"));
+    QCOMPARE(form_->Editor()->text(), QString("[test]\nkennung=version-3"));
 
     Click("Button4");  // PORT HELP opens our help page at its contents
     QWidget* help = nullptr;
@@ -350,8 +399,7 @@ void GuiTest::annotationButtons() {
     QVERIFY(QString::fromStdString(lines[14]).endsWith(" ---A.ZU---"));
 
     // getText takes the selection; Shift Text then indents what contains it.
-    QTextCursor cursor = form_->Editor()->document()->find("PORT[B2]");
-    form_->Editor()->setTextCursor(cursor);
+    QVERIFY(form_->Editor()->findFirst("PORT[B2]", false, true, false, false));
     Click("Button2");
     QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString("PORT[B2]"));
     Find<QSpinBox>("SpinEdit1")->setValue(4);
@@ -361,7 +409,7 @@ void GuiTest::annotationButtons() {
     QVERIFY(QString::fromStdString(lines[14]).startsWith("  136"));
 
     // Nothing selected: the search text empties and Shift Text changes nothing.
-    form_->Editor()->setTextCursor(QTextCursor(form_->Editor()->document()));
+    form_->Editor()->setCursorPosition(0, 0);
     Click("Button2");
     QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString());
     Click("Button1");
@@ -371,12 +419,12 @@ void GuiTest::annotationButtons() {
 void GuiTest::toolEditsOnlyTheLinesItChanges() {
     ListingView* view = form_->Editor();
     // A smiley has no Windows-1252 byte: rewriting its line would lose it.
-    view->setPlainText(QString("Notiz \u263A\n") + QString("x\n").repeated(8) + "  136   PORT[C3]   [00010010]");
+    view->setText(QString("Notiz \u263A\n") + QString("x\n").repeated(8) + "  136   PORT[C3]   [00010010]");
     Click("Button3");  // PORT-C3/TUEREN
-    QCOMPARE(view->document()->firstBlock().text(), QString("Notiz \u263A"));
-    QVERIFY(view->document()->lastBlock().text().endsWith(" ---A.ZU---"));
+    QCOMPARE(view->text(0), QString("Notiz \u263A\n"));
+    QVERIFY(view->text(9).endsWith(" ---A.ZU---"));
     view->undo();  // the tool's change is one step
-    QCOMPARE(view->document()->lastBlock().text(), QString("  136   PORT[C3]   [00010010]"));
+    QCOMPARE(view->text(9), QString("  136   PORT[C3]   [00010010]"));
 }
 
 void GuiTest::droppedCaptureIsDecoded() {
@@ -403,8 +451,10 @@ void GuiTest::statusPanelsShowTheirWholeTexts() {
     // Arial and Courier New come as their metric twins where they are not installed.
     QVERIFY2(QStringList({"Arial", "Liberation Sans"}).contains(QFontInfo(form_->font()).family()),
              qPrintable(QFontInfo(form_->font()).family()));
-    QVERIFY2(QStringList({"Courier New", "Liberation Mono"}).contains(QFontInfo(form_->Editor()->font()).family()),
-             qPrintable(QFontInfo(form_->Editor()->font()).family()));
+    // The view names its font to Scintilla, which resolves it as the toolkit does.
+    const QFont viewFont("Courier New");
+    QVERIFY2(QStringList({"Courier New", "Liberation Mono"}).contains(QFontInfo(viewFont).family()),
+             qPrintable(QFontInfo(viewFont).family()));
     const struct {
         int panel;
         int leastWidth;
@@ -492,7 +542,7 @@ void GuiTest::signalChartInStepWithTheListing() {
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
     for (int i = 0; i < 3; ++i) QTest::keyClick(editor, Qt::Key_Down);
-    QCOMPARE(view->CursorLine(), 3);
+    QTRY_COMPARE(view->CursorLine(), 3);
 
     // Chart to listing: a click puts the listing's cursor on that line.
     const int y = view->height() / 2;
@@ -530,7 +580,7 @@ void GuiTest::signalChartFollowsEditsWhileOpen() {
     ListingView* editor = form_->Editor();
     const int lines = editor->LineCount();
     editor->setFocus();
-    editor->moveCursor(QTextCursor::End);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClicks(editor, "  8   PORT[C3]   [1");
     QCOMPARE(window->Chart().lineCount, lines);  // not while typing
@@ -567,6 +617,238 @@ void GuiTest::signalChartExports() {
     const QImage image(QString::fromStdString(dir_->File("out.png")));
     QCOMPARE(image.size(), window->View()->size());
     QVERIFY(errors_.isEmpty());
+}
+
+void GuiTest::ShowListing(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    WriteBytes(dir_->File("listing.TXT"), bytes);
+    form_->ShowTextFile(dir_->File("listing.TXT"));
+}
+
+void GuiTest::eachToolIsOneUndoStep() {
+    const char* const tools[] = {"BitBtn8", "Button1", "Button3"};  // Antrieb/Filter, Shift Text, PORT-C3/TUEREN
+    for (const char* tool : tools) {
+        ShowListing(ListingLines(kEvents));
+        ListingView* view = form_->Editor();
+        const std::vector<std::string> before = view->Lines();
+        QVERIFY2(!view->isUndoAvailable(), tool);  // a load leaves no history
+        Click(tool);
+        QVERIFY2(view->Lines() != before, tool);
+        view->undo();
+        QVERIFY2(view->Lines() == before, tool);
+        QVERIFY2(!view->isUndoAvailable(), tool);
+    }
+}
+
+void GuiTest::saveWarnsOfCharactersTheFileCannotHold() {
+    ListingView* view = form_->Editor();
+    view->setText("Zeile \u00FC\nab \u263A und \u2603");
+    const std::string target = dir_->File("lossy.LST");
+    form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(target); };
+    QStringList asked;
+    bool agree = false;
+    form_->confirmLossySave = [&](const QString& message) {
+        asked << message;
+        return agree;
+    };
+    Click("BitBtn3");
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].startsWith("2 Zeichen") && asked[0].contains("Zeile 2, Spalte 4"), qPrintable(asked[0]));
+    QVERIFY(!std::filesystem::exists(target));  // declined: nothing written
+
+    agree = true;
+    Click("BitBtn3");
+    QCOMPARE(ReadBytes(target), std::string("Zeile \xFC\r\nab ? und ?\r\n"));
+
+    view->setText("nur \u00E4\u20AC");  // all of it fits: no question
+    Click("BitBtn3");
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(ReadBytes(target), std::string("nur \xE4\x80\r\n"));
+}
+
+void GuiTest::findBarCountsAndMoves() {
+    ShowListing(ListingLines(kEvents));
+    auto* bar = Find<FindBar>("FindBar");
+    QVERIFY(!bar->isVisible());
+    QTest::keyClick(form_->Editor(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(bar->isVisible());
+    auto* field = Find<QLineEdit>("FindText");
+    QVERIFY(field->hasFocus());
+    QTest::keyClicks(field, "PORT[");
+    auto* count = Find<QLabel>("FindCount");
+    QCOMPARE(count->text(), QString("1 von 3"));  // the first match is shown as the text is typed
+    QCOMPARE(form_->Editor()->CurrentLine(), 10);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(count->text(), QString("2 von 3"));
+    QCOMPARE(form_->Editor()->CurrentLine(), 11);
+    QTest::keyClick(field, Qt::Key_F3);
+    QTest::keyClick(field, Qt::Key_F3);  // past the last: round to the first
+    QCOMPARE(count->text(), QString("1 von 3"));
+    QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(count->text(), QString("3 von 3"));
+    QCOMPARE(form_->Editor()->CurrentLine(), 15);
+    QCOMPARE(QString::fromStdString(form_->Editor()->SelectedText()), QString("PORT["));
+
+    field->clear();
+    QTest::keyClicks(field, "port[b2]");
+    QCOMPARE(count->text(), QString("1 von 1"));
+    Click("FindCase");
+    QCOMPARE(count->text(), QString("keine Treffer"));
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!Find<QListView>("Results")->isVisible());
+}
+
+void GuiTest::resultsPaneAndQuickSearches() {
+    ShowListing(ListingLines(kEvents));
+    form_->Finder()->Search("PORT[");
+    auto* results = Find<QListView>("Results");
+    QVERIFY(results->isVisible());
+    QCOMPARE(results->model()->rowCount(), 3);
+    const QModelIndex last = results->model()->index(2, 0);
+    QCOMPARE(last.data().toString(), QString("16:   144   PORT[A1]   [00111000]"));  // 1-based line numbers
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualRect(last).center());
+    QCOMPARE(form_->Editor()->CurrentLine(), 15);
+    QCOMPARE(Find<QLabel>("FindCount")->text(), QString("3 von 3"));
+
+    const struct {
+        const char* button;
+        QStringList rows;
+    } quick[] = {
+        {"FindPanic", {"13:    40   IP  PANIC  [ 17:  5]            [3:17:5]", "20:    16   REC        [10:1:2]"}},
+        {"FindMalformed", {"15: ??01,02,03,4G"}},
+    };
+    for (const auto& q : quick) {
+        Click(q.button);
+        QStringList rows;
+        for (int row = 0; row < results->model()->rowCount(); ++row) rows << results->model()->index(row, 0).data().toString();
+        QCOMPARE(rows, q.rows);
+    }
+    // An edit searches again.
+    form_->Editor()->InsertLine(9, "??kaputt");
+    QCOMPARE(results->model()->rowCount(), 2);
+}
+
+void GuiTest::goToLineAndLineNumbers() {
+    ShowListing(ListingLines(kEvents));
+    ListingView* view = form_->Editor();
+    QCOMPARE(view->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL), 0L);  // no margin at start
+    int askedCurrent = 0;
+    int askedLast = 0;
+    form_->askLineNumber = [&](int current, int last) {
+        askedCurrent = current;
+        askedLast = last;
+        return 17;
+    };
+    QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(askedCurrent, 1);
+    QCOMPARE(askedLast, 20);
+    QCOMPARE(view->CurrentLine(), 16);
+    view->SetLineNumbersShown(true);
+    QVERIFY(view->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL) > 0);
+}
+
+void GuiTest::linesAreStyledByKind() {
+    std::vector<std::string> body = kEvents;
+    body.push_back(std::string(25, ' ') + "   40   IP  PANIC  [ 17:  5]");  // shifted, same kind
+    ShowListing(ListingLines(body));
+    Click("BitBtn8");  // four stamp lines on top, drive letters from line 13 on
+    ListingView* view = form_->Editor();
+    view->StyleLines(0, view->LineCount() - 1);
+    const auto styleAt = [&](int line, int column) {
+        const long pos = view->positionFromLineIndex(line, column);
+        return static_cast<int>(view->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
+    };
+    const struct {
+        int line;
+        int style;
+    } cases[] = {
+        {0, ListingView::kStyleHeader},   {12, ListingView::kStyleHeader},     {13, ListingView::kStyleTime},
+        {14, ListingView::kStylePort},    {15, ListingView::kStylePort},       {16, ListingView::kStylePanic},
+        {17, ListingView::kStyleComment}, {18, ListingView::kStyleMalformed},  {20, ListingView::kStyleShaftCopy},
+        {21, ListingView::kStyleApproach}, {22, ListingView::kStyleText},      {23, ListingView::kStylePanic},
+        {24, ListingView::kStylePanic},
+    };
+    for (const auto& c : cases) QVERIFY2(styleAt(c.line, 0) == c.style, qPrintable(QString("line %1").arg(c.line)));
+    // The drive letters stand out from the line they annotate.
+    QCOMPARE(styleAt(14, 65), static_cast<int>(ListingView::kStyleAnnotation));
+    QCOMPARE(styleAt(14, 10), static_cast<int>(ListingView::kStylePort));
+}
+
+void GuiTest::longLineIsShownShortenedAndKeptWhole() {
+    const std::string longLine = "??" + std::string(3000000, 'A') + " PORT \xFC";
+    ShowListing({"first", longLine, "PORT last"});
+    ListingView* view = form_->Editor();
+    QVERIFY(view->IsShortened(1));
+    QVERIFY(view->text(1).endsWith("\u2026 [3000009 Zeichen]\n"));
+    QCOMPARE(view->Line(1), longLine);
+
+    // Read-only while shortened, in a style of its own.
+    view->StyleLines(0, 2);
+    const auto lineStart = static_cast<unsigned long>(view->positionFromLineIndex(1, 0));
+    QCOMPARE(view->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, lineStart), long{ListingView::kStyleShortened});
+    view->setCursorPosition(1, 5);
+    QTest::keyClicks(view, "xyz");
+    QCOMPARE(view->Line(1), longLine);
+
+    // Find sees the whole line: the match in the part not shown counts.
+    form_->Finder()->Search("PORT");
+    QCOMPARE(Find<QLabel>("FindCount")->text(), QString("1 von 2"));
+    QCOMPARE(Find<QListView>("Results")->model()->rowCount(), 2);
+    form_->Finder()->Close();
+
+    // The tools see the whole line; "Sichern" writes it back unchanged.
+    Find<QSpinBox>("SpinEdit1")->setValue(2);
+    Click("Button1");  // Shift Text with "PORT" finds it in the part not shown
+    QCOMPARE(view->Line(1), "  " + longLine);
+    QVERIFY(view->IsShortened(1));
+    view->undo();
+    QCOMPARE(view->Line(1), longLine);
+    const std::string target = dir_->File("long.LST");
+    form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(target); };
+    Click("BitBtn3");
+    QCOMPARE(ReadBytes(target), "first\r\n" + longLine + "\r\nPORT last\r\n");
+}
+
+void GuiTest::viewSignals() {
+    ListingView* view = form_->Editor();
+    QSignalSpy changed(view, &ListingView::LinesChanged);
+    QSignalSpy moved(view, &ListingView::CurrentLineChanged);
+    ShowListing(ListingLines(kEvents));
+    QVERIFY(changed.size() >= 1);
+    changed.clear();
+    Click("Button3");
+    QCOMPARE(changed.size(), 1);  // a tool: once
+    QTest::keyClicks(view, "x");
+    QCOMPARE(changed.size(), 2);
+    moved.clear();
+    view->GoToLine(12);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved.front().front().toInt(), 12);
+    Click("BitBtn9");
+    QCOMPARE(changed.size(), 3);
+    QCOMPARE(view->LineCount(), 0);
+    QVERIFY(!view->isUndoAvailable());
+}
+
+void GuiTest::closeRequestDuringALoadWaitsForItsEnd() {
+    std::string big;
+    while (big.size() < (size_t{9} << 20)) big += "  128   PORT[B2]   [10100000]\r\n";  // loaded in parts
+    WriteBytes(dir_->File("big.TXT"), big);
+    ListingView* view = form_->Editor();
+    bool closedDuringLoad = false;
+    connect(view, &ListingView::LoadProgress, form_.get(), [&](int percent) {
+        if (percent < 100) {
+            form_->close();
+            closedDuringLoad = closedDuringLoad || !form_->isVisible();
+        }
+    });
+    form_->ShowTextFile(dir_->File("big.TXT"));
+    QVERIFY(!closedDuringLoad);
+    QCOMPARE(static_cast<size_t>(view->LineCount()), big.size() / 31);
+    QTRY_VERIFY(!form_->isVisible());  // honoured after the run
 }
 
 QTEST_MAIN(GuiTest)

@@ -1,184 +1,634 @@
 #include "app/qt/listing_view.h"
 
+#include "app/line_classifier.h"
+#include "app/listing_tools.h"
+#include "app/view_text.h"
 #include "env/text_file.h"
-#include "app/qt/cp1252_codec.h"
 #include "app/qt/rtf_text.h"
 
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QAccessibleWidget>
+#include <QContextMenuEvent>
+#include <QMenu>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace capdecode {
 namespace {
 
-// The view's own line breaks: CR LF, CR and LF each end a line, and the
-// line end after the last line opens no empty line of its own.
-std::string NormalizedLineEnds(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '\r') {
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            text.push_back('\n');
-        } else {
-            text.push_back(c);
-        }
+using Sci = QsciScintillaBase;
+
+// Scintilla styles a line once it comes near the screen; lines further up
+// than this above the requested end are left for later.
+constexpr int kStyleWindow = 300;
+// A load adds its text in parts of this size, reporting progress between.
+constexpr size_t kLoadPart = size_t{8} << 20;
+constexpr int kMatchIndicator = 8;
+
+struct StyleLook {
+    int style;
+    QColor fore;
+    QColor back;
+    bool italic = false;
+};
+
+// Calm colours that keep every column where it is (no bold, no size change).
+const StyleLook kLooks[] = {
+    {ListingView::kStyleHeader, QColor(0x50, 0x5a, 0x6e), QColor(0xf0, 0xf2, 0xf6)},
+    {ListingView::kStyleTime, QColor(0x1f, 0x4e, 0xa8), Qt::white},
+    {ListingView::kStyleComment, QColor(0x2e, 0x7d, 0x32), Qt::white, true},
+    {ListingView::kStylePanic, QColor(0xa0, 0x10, 0x10), QColor(0xfd, 0xe8, 0xe8)},
+    {ListingView::kStylePort, QColor(0x00, 0x5f, 0x73), Qt::white},
+    {ListingView::kStyleShaftCopy, QColor(0x6a, 0x3d, 0x9a), Qt::white},
+    {ListingView::kStyleApproach, QColor(0x8a, 0x4b, 0x08), Qt::white},
+    {ListingView::kStyleMalformed, QColor(0x7a, 0x5c, 0x00), QColor(0xff, 0xf6, 0xd5)},
+    {ListingView::kStyleAnnotation, QColor(0x8e, 0x24, 0x6e), QColor(0xf7, 0xee, 0xf5)},
+    {ListingView::kStyleShortened, QColor(0x60, 0x60, 0x60), QColor(0xe8, 0xe8, 0xe8), true},
+};
+
+int StyleOf(LineKind kind) {
+    switch (kind) {
+    case LineKind::Header: return ListingView::kStyleHeader;
+    case LineKind::Time: return ListingView::kStyleTime;
+    case LineKind::Comment: return ListingView::kStyleComment;
+    case LineKind::Malformed: return ListingView::kStyleMalformed;
+    case LineKind::Panic: return ListingView::kStylePanic;
+    case LineKind::Port: return ListingView::kStylePort;
+    case LineKind::ShaftCopy: return ListingView::kStyleShaftCopy;
+    case LineKind::Approach: return ListingView::kStyleApproach;
+    case LineKind::Event:
+    case LineKind::Text: return ListingView::kStyleText;
     }
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
+    return ListingView::kStyleText;
+}
+
+// The UTF-8 byte offset of the idx-th character of a line whose Windows-1252
+// form has one byte per character.
+size_t Utf8OffsetOf(std::string_view utf8, size_t idx) {
+    size_t offset = 0;
+    for (size_t chars = 0; offset < utf8.size() && chars < idx; ++chars) {
+        const auto b = static_cast<unsigned char>(utf8[offset]);
+        offset += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    }
+    return std::min(offset, utf8.size());
+}
+
+// The editor component's own accessibility interface counts the characters
+// from the top to the cursor at every cursor move and repaint, which takes a
+// tenth of a second per 20 MB; the view is announced as a plain editable
+// widget instead.
+QAccessibleInterface* PlainAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(ListingView::staticMetaObject.className()) || object == nullptr ||
+        !object->isWidgetType()) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::EditableText);
 }
 
 }  // namespace
 
-ListingView::ListingView(QWidget* parent) : QPlainTextEdit(parent) {
+ListingView::ListingView(QWidget* parent) : QsciScintilla(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(PlainAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName("Editor");
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    Configure();
+    SetLines("Editor");
+    SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+}
+
+void ListingView::Configure() {
+    setUtf8(true);
+    setWrapMode(QsciScintilla::WrapNone);
+    setEolMode(QsciScintilla::EolUnix);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font("Courier New");
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPixelSize(13);
-    setFont(font);
-    setPlainText("Editor");
-    connect(this, &QPlainTextEdit::textChanged, this, &ListingView::LinesChanged);
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        const int line = CurrentLine();
-        if (line == currentLine_) return;
-        currentLine_ = line;
-        emit CurrentLineChanged(line);
-    });
+    SendScintilla(Sci::SCI_SETLEXER, static_cast<unsigned long>(Sci::SCLEX_CONTAINER));
+    for (unsigned long margin = 0; margin < 5; ++margin) SendScintilla(Sci::SCI_SETMARGINWIDTHN, margin, 0L);
+    SendScintilla(Sci::SCI_SETMARGINTYPEN, 0UL, static_cast<long>(Sci::SC_MARGIN_NUMBER));
+
+    // Courier New 13 px; Scintilla takes sizes in points.
+    const long hundredthsOfPoints = std::lround(13.0 * 72.0 / logicalDpiY() * static_cast<int>(Sci::SC_FONT_SIZE_MULTIPLIER));
+    SendScintilla(Sci::SCI_STYLESETFONT, static_cast<uintptr_t>(Sci::STYLE_DEFAULT), "Courier New");
+    SendScintilla(Sci::SCI_STYLESETSIZEFRACTIONAL, static_cast<unsigned long>(Sci::STYLE_DEFAULT), hundredthsOfPoints);
+    SendScintilla(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(Sci::STYLE_DEFAULT), QColor(Qt::black));
+    SendScintilla(Sci::SCI_STYLESETBACK, static_cast<unsigned long>(Sci::STYLE_DEFAULT), QColor(Qt::white));
+    SendScintilla(Sci::SCI_STYLECLEARALL);
+    for (const StyleLook& look : kLooks) {
+        const auto style = static_cast<unsigned long>(look.style);
+        SendScintilla(Sci::SCI_STYLESETFORE, style, look.fore);
+        SendScintilla(Sci::SCI_STYLESETBACK, style, look.back);
+        SendScintilla(Sci::SCI_STYLESETITALIC, style, static_cast<long>(look.italic));
+    }
+    // A shortened line cannot be edited: its text is not the line.
+    SendScintilla(Sci::SCI_STYLESETCHANGEABLE, static_cast<unsigned long>(kStyleShortened), 0L);
+
+    SendScintilla(Sci::SCI_INDICSETSTYLE, static_cast<unsigned long>(kMatchIndicator), static_cast<long>(Sci::INDIC_FULLBOX));
+    SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(kMatchIndicator), QColor(0xff, 0xc8, 0x00));
+    SendScintilla(Sci::SCI_INDICSETALPHA, static_cast<unsigned long>(kMatchIndicator), 110L);
+    SendScintilla(Sci::SCI_INDICSETUNDER, static_cast<unsigned long>(kMatchIndicator), 1L);
+
+    connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, &ListingView::OnStyleNeeded);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char*, int, int, int, int, int, int, int) { OnModified(position, type); });
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &ListingView::OnUpdateUi);
 }
 
 void ListingView::LoadFile(const std::string& fileName) {
     std::string bytes = ReadWholeFile(fileName);
     if (!plainText_ && LooksLikeRtf(bytes)) bytes = RtfToPlainText(bytes);
-    setPlainText(FromCp1252(NormalizedLineEnds(bytes)));
+    ViewText text = PrepareViewText(bytes);
+    std::string().swap(bytes);
+    SetContent(std::move(text));
 }
 
-std::string ListingView::SavedBytes() const {
+void ListingView::SetContent(ViewText&& text) {
+    // Turning undo collection off ends an undo action: it goes first.
+    SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
+    BeginBatch();
+    SendScintilla(Sci::SCI_CLEARALL);
+    longLines_.clear();
+    matches_.reset();
+    SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(text.utf8.size() + 1));
+    const std::string& utf8 = text.utf8;
+    const bool big = utf8.size() > kLoadPart;
+    for (size_t pos = 0; pos < utf8.size();) {
+        size_t end = std::min(utf8.size(), pos + kLoadPart);
+        if (end < utf8.size()) {  // a part ends at a line end, never inside a character
+            const void* lineEnd = std::memchr(utf8.data() + end, '\n', utf8.size() - end);
+            end = lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - utf8.data()) + 1 : utf8.size();
+        }
+        // Appending leaves the cursor at the top: Scintilla's paint takes time
+        // in proportion to the cursor's offset, and progress repaints.
+        SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(end - pos), utf8.data() + pos);
+        pos = end;
+        if (big) emit LoadProgress(static_cast<int>(pos * 100 / utf8.size()));
+    }
+    for (auto& [idx, full] : text.longLines) {
+        (void)idx;
+        ShownUtf8(full);
+    }
+    SendScintilla(Sci::SCI_GOTOPOS, 0UL);
+    EndBatch();
+    SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    SendScintilla(Sci::SCI_SETSAVEPOINT);
+}
+
+void ListingView::clear() {
+    BeginBatch();
+    SendScintilla(Sci::SCI_CLEARALL);
+    longLines_.clear();
+    matches_.reset();
+    EndBatch();
+    SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+}
+
+void ListingView::BeginBatch() {
+    if (batchDepth_++ > 0) return;
+    // Scintilla's change notifications, one per edit, cost far more than the
+    // edits of a tool over many lines; the view catches up once at the end.
+    SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    SendScintilla(Sci::SCI_SETREADONLY, 0UL);
+    SendScintilla(Sci::SCI_BEGINUNDOACTION);
+}
+
+void ListingView::EndBatch() {
+    if (--batchDepth_ > 0) return;
+    SendScintilla(Sci::SCI_ENDUNDOACTION);
+    SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(Sci::SC_MODEVENTMASKALL));
+    UpdateHeaderLines();
+    ForgetStyling(0);
+    CheckCurrentLine();
+    UpdateHighlights();
+    emit LinesChanged();
+}
+
+std::string_view ListingView::Utf8Text() const {
+    const auto* text = static_cast<const char*>(SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+    return {text, static_cast<size_t>(SendScintilla(Sci::SCI_GETLENGTH))};
+}
+
+std::string_view ListingView::LineUtf8(int idx) const {
+    const long start = SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(idx));
+    const long end = SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(idx));
+    if (end <= start) return {};
+    const auto* text = reinterpret_cast<const char*>(
+        SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start));
+    return {text, static_cast<size_t>(end - start)};
+}
+
+const std::string* ListingView::FullLineOf(std::string_view shownUtf8) const {
+    if (longLines_.empty() || shownUtf8.size() <= kShownLineLimit) return nullptr;
+    const auto found = longLines_.find(std::string(shownUtf8));
+    return found == longLines_.end() ? nullptr : &found->second;
+}
+
+std::string ListingView::ShownUtf8(const std::string& line) {
+    if (line.size() <= kShownLineLimit) return Cp1252ToUtf8(line);
+    std::string shown = Cp1252ToUtf8(ShownLine(line));
+    // Two long lines that start alike keep their own full bytes.
+    const std::string base = shown;
+    for (int variant = 2;; ++variant) {
+        const auto [it, inserted] = longLines_.try_emplace(shown, line);
+        if (inserted || it->second == line) break;
+        shown = base + " (" + std::to_string(variant) + ")";
+    }
+    return shown;
+}
+
+bool ListingView::IsShortened(int idx) const {
+    return idx >= 0 && idx < LineCount() && FullLineOf(LineUtf8(idx)) != nullptr;
+}
+
+std::vector<ListingView::ShortenedLine> ListingView::ShortenedLines() const {
+    std::vector<ShortenedLine> found;
+    if (longLines_.empty()) return found;
+    const std::string_view text = Utf8Text();
+    for (const auto& [shown, full] : longLines_) {
+        for (size_t at = 0; (at = text.find(shown, at)) != std::string_view::npos; at += shown.size()) {
+            const size_t end = at + shown.size();
+            // A whole line only, not the start of a longer one.
+            if ((at == 0 || text[at - 1] == '\n') && (end == text.size() || text[end] == '\n')) {
+                found.push_back({at, shown.size(), &full});
+            }
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+    return found;
+}
+
+int ListingView::LineCount() const {
+    if (SendScintilla(Sci::SCI_GETLENGTH) == 0) return 0;
+    return static_cast<int>(SendScintilla(Sci::SCI_GETLINECOUNT));
+}
+
+std::string ListingView::Line(int idx) const {
+    if (idx < 0 || idx >= LineCount()) return {};
+    const std::string_view utf8 = LineUtf8(idx);
+    if (const std::string* full = FullLineOf(utf8)) return *full;
+    return Utf8ToCp1252(utf8);
+}
+
+std::vector<std::string> ListingView::Lines() const {
+    std::vector<std::string> lines;
+    const int count = LineCount();
+    lines.reserve(static_cast<size_t>(count));
+    for (int idx = 0; idx < count; ++idx) lines.push_back(Line(idx));
+    return lines;
+}
+
+std::string ListingView::SavedBytes(Unstorable* unstorable) const {
+    const std::string_view text = Utf8Text();
     std::string bytes;
-    for (const std::string& line : Lines()) {
-        bytes += line;
+    bytes.reserve(text.size() + text.size() / 16 + 2);
+    if (unstorable) *unstorable = {};
+    if (text.empty()) return bytes;
+    int idx = 0;
+    for (size_t pos = 0;; ++idx) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        const std::string_view line = text.substr(pos, end - pos);
+        if (const std::string* full = FullLineOf(line)) {
+            bytes += *full;
+        } else if (const size_t bad = AppendUtf8AsCp1252(line, bytes); bad > 0 && unstorable) {
+            if (unstorable->count == 0) {
+                unstorable->line = idx;
+                unstorable->column = static_cast<int>(Utf8ToCp1252(line.substr(0, FirstUnstorableIdx(line))).size()) + 1;
+            }
+            unstorable->count += bad;
+        }
         bytes += "\r\n";
+        if (end == text.size()) break;
+        pos = end + 1;
+        if (pos == text.size()) {  // the text ends with a line end: one more, empty line
+            bytes += "\r\n";
+            break;
+        }
     }
     return bytes;
 }
 
-std::vector<std::string> ListingView::Lines() const {
-    // The raw text keeps no-break spaces, which toPlainText() would turn into blanks.
-    QString text = document()->toRawText();
-    std::vector<std::string> lines;
-    if (text.isEmpty()) return lines;
-    text.replace(QChar::ParagraphSeparator, '\n');
-    const std::string bytes = ToCp1252(text);
-    size_t pos = 0;
-    for (;;) {
-        const size_t end = bytes.find('\n', pos);
-        lines.push_back(bytes.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-        if (end == std::string::npos) break;
+void ListingView::ApplyTool(const LineTool& tool) {
+    BeginBatch();
+    if (!tool.topLines.empty()) {
+        std::string top;
+        for (const std::string& line : tool.topLines) {
+            if (!top.empty()) top += '\n';
+            top += ShownUtf8(line);
+        }
+        if (LineCount() > 0) top += '\n';
+        SendScintilla(Sci::SCI_INSERTTEXT, 0UL, top.c_str());
+    }
+
+    // One pass builds the new text and notes where lines changed; a few
+    // changes are then made in place, many by taking the new text whole.
+    struct Change {
+        size_t oldStart, oldEnd, newStart, newEnd;
+    };
+    std::vector<Change> changes;
+    const std::string_view text = Utf8Text();
+    std::string newText;
+    newText.reserve(text.size() + text.size() / 8);
+    std::string line;
+    size_t idx = 0;
+    for (size_t pos = 0; pos <= text.size(); ++idx) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        const std::string_view shown = text.substr(pos, end - pos);
+        bool changed = false;
+        if (idx >= tool.firstIdx && !text.empty()) {
+            const std::string* full = FullLineOf(shown);
+            if (full) {
+                line = *full;
+            } else if (IsAscii(shown)) {
+                line.assign(shown);
+            } else {
+                line.clear();
+                AppendUtf8AsCp1252(shown, line);
+            }
+            changed = tool.edit(line);
+        }
+        if (changed) {
+            const size_t newStart = newText.size();
+            newText += ShownUtf8(line);
+            changes.push_back({pos, end, newStart, newText.size()});
+        } else {
+            newText += shown;
+        }
+        if (end == text.size()) break;
+        newText += '\n';
         pos = end + 1;
     }
-    return lines;
+
+    if (changes.size() > idx / 8) {
+        SendScintilla(Sci::SCI_SETTARGETRANGE, 0UL, static_cast<long>(text.size()));
+        SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(newText.size()), newText.data());
+    } else {
+        // From the bottom up, so that the positions above stay valid.
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+            SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(change->oldStart),
+                          static_cast<long>(change->oldEnd));
+            SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(change->newEnd - change->newStart),
+                          newText.data() + change->newStart);
+        }
+    }
+    EndBatch();
 }
 
 void ListingView::EditLines(const std::function<bool(std::vector<std::string>&)>& tool) {
     std::vector<std::string> lines = Lines();
-    const std::vector<std::string> before = lines;  // comparing bytes is cheaper than reading blocks back
+    const size_t before = lines.size();
     if (!tool(lines)) return;
-    // Few changed lines are cheaper to edit in place, which also keeps the
-    // change one undo step; many are cheaper to lay out anew.
-    if (lines.size() == before.size()) {
-        std::vector<size_t> changed;
-        for (size_t idx = 0; idx < lines.size(); ++idx) {
-            if (lines[idx] != before[idx]) changed.push_back(idx);
-        }
-        if (changed.size() <= lines.size() / 4) {
-            ReplaceLines(lines, changed);
-            return;
-        }
+    if (lines.size() != before) {
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? "\n" : "") + lines[i];
+        SetLines(text);
+        return;
     }
-    SetAllLines(lines);
+    LineTool replace;
+    size_t next = 0;
+    replace.edit = [&](std::string& line) {
+        std::string& result = lines[next++];
+        if (result == line) return false;
+        line = std::move(result);
+        return true;
+    };
+    ApplyTool(replace);
 }
 
-void ListingView::SetAllLines(const std::vector<std::string>& lines) {
-    size_t total = 0;
-    for (const std::string& line : lines) total += line.size() + 1;
-    std::string bytes;
-    bytes.reserve(total);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) bytes.push_back('\n');
-        bytes += lines[i];
+void ListingView::SetLines(const std::string& text) {
+    BeginBatch();
+    std::string utf8;
+    size_t pos = 0;
+    for (;;) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        utf8 += ShownUtf8(text.substr(pos, end - pos));
+        if (end == text.size()) break;
+        utf8 += '\n';
+        pos = end + 1;
     }
-    SetTextKeepingPosition(FromCp1252(bytes));
-}
-
-void ListingView::ReplaceLines(const std::vector<std::string>& lines, const std::vector<size_t>& changed) {
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    QTextBlock block = document()->firstBlock();
-    size_t blockIdx = 0;
-    for (size_t idx : changed) {
-        while (blockIdx < idx) {
-            block = block.next();
-            ++blockIdx;
-        }
-        cursor.setPosition(block.position());
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.insertText(FromCp1252(lines[idx]));
-        block = cursor.block();
-    }
-    cursor.endEditBlock();
-}
-
-void ListingView::SetTextKeepingPosition(const QString& text) {
-    const int scroll = verticalScrollBar()->value();
-    const int hscroll = horizontalScrollBar()->value();
-    setPlainText(text);
-    verticalScrollBar()->setValue(scroll);
-    horizontalScrollBar()->setValue(hscroll);
-}
-
-int ListingView::LineCount() const {
-    return toPlainText().isEmpty() ? 0 : document()->blockCount();
-}
-
-std::string ListingView::Line(int idx) const {
-    return ToCp1252(document()->findBlockByNumber(idx).text());  // block text keeps no-break spaces
+    SendScintilla(Sci::SCI_SETTARGETRANGE, 0UL, SendScintilla(Sci::SCI_GETLENGTH));
+    SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    EndBatch();
 }
 
 void ListingView::ReplaceLine(int idx, const std::string& text) {
-    QTextCursor cursor(document()->findBlockByNumber(idx));
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(FromCp1252(text));
+    if (idx < 0 || idx >= LineCount()) return;
+    const std::string utf8 = ShownUtf8(text);
+    BeginBatch();
+    SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(idx))),
+                  SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(idx)));
+    SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.data());
+    EndBatch();
 }
 
 void ListingView::InsertLine(int idx, const std::string& text) {
-    if (idx >= LineCount()) {
-        QTextCursor cursor(document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(LineCount() == 0 ? FromCp1252(text) : "\n" + FromCp1252(text));
-        return;
+    std::string utf8 = ShownUtf8(text);
+    const int count = LineCount();
+    long pos = 0;
+    if (idx >= count) {
+        pos = SendScintilla(Sci::SCI_GETLENGTH);
+        if (count > 0) utf8 = '\n' + utf8;
+    } else {
+        pos = SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(std::max(idx, 0)));
+        utf8 += '\n';
     }
-    QTextCursor cursor(document()->findBlockByNumber(idx));
-    cursor.insertText(FromCp1252(text) + "\n");
+    BeginBatch();
+    SendScintilla(Sci::SCI_INSERTTEXT, static_cast<uintptr_t>(pos), utf8.c_str());
+    EndBatch();
 }
 
 std::string ListingView::SelectedText() const {
-    QString selected = textCursor().selectedText();
-    selected.replace(QChar::ParagraphSeparator, '\n');
-    return ToCp1252(selected);
+    const long from = SendScintilla(Sci::SCI_GETSELECTIONSTART);
+    const long to = SendScintilla(Sci::SCI_GETSELECTIONEND);
+    if (to <= from) return {};
+    const auto* text = reinterpret_cast<const char*>(
+        SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
+    const std::string_view selected(text, static_cast<size_t>(to - from));
+    // A shortened line selected whole gives its full bytes.
+    if (const std::string* full = FullLineOf(selected)) return *full;
+    return Utf8ToCp1252(selected);
 }
 
 int ListingView::CurrentLine() const {
-    return textCursor().blockNumber();
+    return static_cast<int>(SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                          static_cast<unsigned long>(SendScintilla(Sci::SCI_GETCURRENTPOS))));
 }
 
 void ListingView::GoToLine(int idx) {
-    const QTextBlock block = document()->findBlockByNumber(idx);
-    if (!block.isValid()) return;
-    setTextCursor(QTextCursor(block));
-    ensureCursorVisible();
+    idx = std::clamp(idx, 0, std::max(0, LineCount() - 1));
+    SendScintilla(Sci::SCI_GOTOLINE, static_cast<unsigned long>(idx));
+    // Shown a third down from the top, with lines above it for context.
+    const long onScreen = SendScintilla(Sci::SCI_LINESONSCREEN);
+    SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(std::max<long>(0, idx - onScreen / 3)));
+    CheckCurrentLine();
+}
+
+void ListingView::SetLineNumbersShown(bool shown) {
+    lineNumbers_ = shown;
+    long width = 0;
+    if (shown) {
+        std::string widest(std::to_string(std::max(LineCount(), 9999)).size() + 1, '9');
+        widest[0] = ' ';
+        width = SendScintilla(Sci::SCI_TEXTWIDTH, static_cast<uintptr_t>(Sci::STYLE_LINENUMBER), widest.c_str());
+    }
+    SendScintilla(Sci::SCI_SETMARGINWIDTHN, 0UL, width);
+}
+
+void ListingView::keyPressEvent(QKeyEvent* event) {
+    CheckCurrentLine();  // Scintilla tells of cursor moves only when it paints
+    QsciScintilla::keyPressEvent(event);
+}
+
+void ListingView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    if (menu == nullptr) return;
+    menu->addSeparator();
+    QAction* numbers = menu->addAction("Zeilennummern");
+    numbers->setCheckable(true);
+    numbers->setChecked(lineNumbers_);
+    connect(numbers, &QAction::toggled, this, &ListingView::SetLineNumbersShown);
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+void ListingView::UpdateHeaderLines() {
+    const int count = LineCount();
+    headerLines_ = HeaderLineCount([this](size_t idx) { return Line(static_cast<int>(idx)); },
+                                   static_cast<size_t>(count));
+}
+
+void ListingView::ForgetStyling(int fromLine) {
+    const auto count = static_cast<size_t>(std::max(1, LineCount()));
+    const auto from = std::min(static_cast<size_t>(std::max(fromLine, 0)), count);
+    styled_.resize(count, 0);
+    std::fill(styled_.begin() + static_cast<long>(std::min(from, styled_.size())), styled_.end(), 0);
+}
+
+void ListingView::StyleLines(int first, int last) {
+    const int count = LineCount();
+    last = std::min(last, count - 1);
+    if (styled_.size() != static_cast<size_t>(std::max(count, 1))) ForgetStyling(0);
+    for (int idx = std::max(first, 0); idx <= last; ++idx) {
+        if (styled_[static_cast<size_t>(idx)]) continue;
+        styled_[static_cast<size_t>(idx)] = 1;
+        const long start = SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(idx));
+        const long next = idx + 1 < count ? SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(idx + 1))
+                                          : SendScintilla(Sci::SCI_GETLENGTH);
+        const std::string_view utf8 = LineUtf8(idx);
+        SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(start), 0L);
+        if (FullLineOf(utf8) != nullptr) {
+            SendScintilla(Sci::SCI_SETSTYLING, static_cast<unsigned long>(next - start), static_cast<long>(kStyleShortened));
+            continue;
+        }
+        const std::string line = IsAscii(utf8) ? std::string(utf8) : Utf8ToCp1252(utf8);
+        const LineClass kind = ClassifyLine(line, static_cast<size_t>(idx), headerLines_);
+        const int style = StyleOf(kind.kind);
+        size_t split = static_cast<size_t>(next - start);
+        if (kind.annotationIdx != std::string_view::npos && kind.annotationIdx < line.size()) {
+            split = Utf8OffsetOf(utf8, kind.annotationIdx);
+        }
+        SendScintilla(Sci::SCI_SETSTYLING, static_cast<unsigned long>(split), static_cast<long>(style));
+        if (split < static_cast<size_t>(next - start)) {
+            SendScintilla(Sci::SCI_SETSTYLING, static_cast<unsigned long>(next - start) - split,
+                          static_cast<long>(kStyleAnnotation));
+        }
+    }
+}
+
+void ListingView::OnStyleNeeded(int position) {
+    const int lastLine = static_cast<int>(SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    const int endStyledLine =
+        static_cast<int>(SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(SendScintilla(Sci::SCI_GETENDSTYLED))));
+    StyleLines(std::max(endStyledLine, lastLine - kStyleWindow), lastLine);
+    // Scintilla takes every line before its end of styling as styled; lines
+    // skipped above stay unstyled until they come into view, so the end of
+    // styling goes back to the first of them.
+    const auto first = std::find(styled_.begin(), styled_.end(), 0);
+    const int firstUnstyled = static_cast<int>(first - styled_.begin());
+    const long end = firstUnstyled >= LineCount() ? SendScintilla(Sci::SCI_GETLENGTH)
+                                                 : SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstUnstyled));
+    SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(end), 0L);
+}
+
+void ListingView::OnModified(int position, int type) {
+    if (batchDepth_ > 0 || !(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT))) return;
+    const int line = static_cast<int>(SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    if (static_cast<size_t>(line) <= headerLines_ + 4) {
+        const size_t before = headerLines_;
+        UpdateHeaderLines();
+        ForgetStyling(headerLines_ != before ? 0 : line);
+    } else {
+        ForgetStyling(line);
+    }
+    matches_.reset();
+    emit LinesChanged();
+}
+
+void ListingView::OnUpdateUi(int updated) {
+    if (updated & Sci::SC_UPDATE_SELECTION) CheckCurrentLine();
+    UpdateHighlights();
+}
+
+void ListingView::CheckCurrentLine() {
+    const int line = CurrentLine();
+    if (line != lastLine_) {
+        lastLine_ = line;
+        emit CurrentLineChanged(line);
+    }
+    // The text of a shortened line is not the line: it cannot be edited.
+    // Deleting across one is stopped by its protected style.
+    const auto lineOf = [this](long pos) {
+        return static_cast<int>(SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+    };
+    const bool readOnly = !longLines_.empty() && batchDepth_ == 0 &&
+                          (IsShortened(line) || IsShortened(lineOf(SendScintilla(Sci::SCI_GETANCHOR))));
+    if (readOnly != static_cast<bool>(SendScintilla(Sci::SCI_GETREADONLY))) {
+        SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+    }
+}
+
+void ListingView::SetHighlights(std::shared_ptr<const SearchMatches> matches, size_t needleSize) {
+    matches_ = std::move(matches);
+    needleSize_ = needleSize;
+    highlightedFrom_ = highlightedTo_ = -1;
+    SendScintilla(Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(kMatchIndicator));
+    SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, SendScintilla(Sci::SCI_GETLENGTH));
+    UpdateHighlights();
+}
+
+void ListingView::UpdateHighlights() {
+    if (!matches_) {
+        if (highlightedTo_ > highlightedFrom_) {
+            SendScintilla(Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(kMatchIndicator));
+            SendScintilla(Sci::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(highlightedFrom_),
+                          highlightedTo_ - highlightedFrom_);
+            highlightedFrom_ = highlightedTo_ = 0;
+        }
+        return;
+    }
+    // Only what is on screen, so that a hundred thousand matches cost nothing extra.
+    const long firstLine = SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                                         static_cast<unsigned long>(SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)));
+    const long lastLine = firstLine + SendScintilla(Sci::SCI_LINESONSCREEN) + 1;
+    const long from = SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(firstLine));
+    const long lineCount = LineCount();
+    const long to = lastLine >= lineCount ? SendScintilla(Sci::SCI_GETLENGTH)
+                                          : SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lastLine));
+    if (from == highlightedFrom_ && to == highlightedTo_) return;
+    SendScintilla(Sci::SCI_SETINDICATORCURRENT, static_cast<unsigned long>(kMatchIndicator));
+    if (highlightedTo_ > highlightedFrom_) {
+        SendScintilla(Sci::SCI_INDICATORCLEARRANGE, static_cast<unsigned long>(highlightedFrom_),
+                      highlightedTo_ - highlightedFrom_);
+    }
+    highlightedFrom_ = from;
+    highlightedTo_ = to;
+    const auto& pos = matches_->pos;
+    for (auto it = std::lower_bound(pos.begin(), pos.end(), static_cast<size_t>(from));
+         it != pos.end() && *it < static_cast<size_t>(to); ++it) {
+        SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(*it), static_cast<long>(needleSize_));
+    }
 }
 
 }  // namespace capdecode

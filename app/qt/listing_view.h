@@ -1,20 +1,43 @@
 #pragma once
-// The listing view ("Editor"): a plain-text editor widget that the annotation
-// tools see as a list of 8-bit lines. Loading and saving convert between the
-// files' Windows-1252 bytes and the widget's text in one step, so that big
-// listings load about as fast as the widget itself allows.
+// The listing view ("Editor"): a Scintilla editor that the annotation tools
+// see as a list of Windows-1252 lines. It holds UTF-8 and converts at its
+// edge; it lays out and colours only the lines on screen, so that listings
+// of millions of lines load about as fast as the component itself allows.
 
-#include <QPlainTextEdit>
+#include "app/text_search.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace capdecode {
 
-class ListingView : public QPlainTextEdit {
+struct LineTool;
+struct ViewText;
+
+class ListingView : public QsciScintilla {
     Q_OBJECT
 public:
+    // Style numbers of the line kinds (and of the marked parts of lines).
+    enum Style {
+        kStyleText = 0,
+        kStyleHeader = 1,
+        kStyleTime = 2,
+        kStyleComment = 3,
+        kStylePanic = 4,
+        kStylePort = 5,
+        kStyleShaftCopy = 6,
+        kStyleApproach = 7,
+        kStyleMalformed = 8,
+        kStyleAnnotation = 9,
+        kStyleShortened = 10,
+    };
+
     explicit ListingView(QWidget* parent = nullptr);
 
     // Off at start; the save command and two text tools switch it on, and
@@ -22,42 +45,102 @@ public:
     bool PlainText() const { return plainText_; }
     void SwitchToPlainText() { plainText_ = true; }
 
-    // Replaces the content with the file's text. Throws FileError.
+    // Replaces the content with the file's text, with no undo history.
+    // Throws FileError.
     void LoadFile(const std::string& fileName);
-    // The whole text as 8-bit bytes, every line ended by CR LF.
-    std::string SavedBytes() const;
+    // Empties the view and its undo history.
+    void clear() override;
 
-    // The content as lines (0-based).
+    // Characters of the view that Windows-1252 cannot hold.
+    struct Unstorable {
+        size_t count = 0;
+        int line = -1;   // 0-based line of the first one
+        int column = 0;  // its 1-based column
+    };
+    // The whole text as 8-bit bytes, every line ended by CR LF; characters
+    // without a byte become "?" and are counted in unstorable.
+    std::string SavedBytes(Unstorable* unstorable = nullptr) const;
+
+    // Runs a tool over the lines, as one undo step.
+    void ApplyTool(const LineTool& tool);
+    // The content as lines (0-based), and a tool on all of them at once.
     std::vector<std::string> Lines() const;
-    // Runs tool on the content's lines and shows what it made of them; a
-    // tool returns false when it changed nothing.
     void EditLines(const std::function<bool(std::vector<std::string>&)>& tool);
 
     int LineCount() const;
+    // The full line as Windows-1252 bytes, also for a shortened long line.
     std::string Line(int idx) const;
     void ReplaceLine(int idx, const std::string& text);
     void InsertLine(int idx, const std::string& text);
     std::string SelectedText() const;
-
-    // The 0-based line of the text cursor.
+    // Replaces the content with Windows-1252 text (lines joined by "\n"), as one undo step.
+    void SetLines(const std::string& text);
     int CurrentLine() const;
-    // Puts the text cursor at the start of line idx and scrolls it into view.
+    // Puts the cursor at the start of line idx and scrolls it into view.
     void GoToLine(int idx);
+    // The view's UTF-8 text, valid until the next change.
+    std::string_view Utf8Text() const;
+    // True while line idx is shown shortened.
+    bool IsShortened(int idx) const;
+    struct ShortenedLine {
+        size_t start = 0;  // byte offset of the line in Utf8Text()
+        size_t shownSize = 0;
+        const std::string* full = nullptr;  // its Windows-1252 bytes
+    };
+    // The shortened lines now in the view, top to bottom.
+    std::vector<ShortenedLine> ShortenedLines() const;
+
+    void SetLineNumbersShown(bool shown);
+    bool LineNumbersShown() const { return lineNumbers_; }
+
+    // Highlights the matches (of needleSize bytes each) in the lines on screen.
+    void SetHighlights(std::shared_ptr<const SearchMatches> matches, size_t needleSize);
+    // Styles the lines first to last now, as if they came into view.
+    void StyleLines(int first, int last);
+    int HeaderLines() const { return static_cast<int>(headerLines_); }
 
 signals:
     void CurrentLineChanged(int idx);
-    // After a load, "Clear", a tool or any edit; as often as the widget reports changes.
+    // After a load, "Clear", a tool and any edit.
     void LinesChanged();
+    // While a big load runs: how far it got, 0-100.
+    void LoadProgress(int percent);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Edits the lines at the changed indexes in place, as one undo step.
-    void ReplaceLines(const std::vector<std::string>& lines, const std::vector<size_t>& changed);
-    void SetAllLines(const std::vector<std::string>& lines);
-    // Sets the text keeping the scroll position where it was.
-    void SetTextKeepingPosition(const QString& text);
+    void Configure();
+    void SetContent(ViewText&& text);
+    std::string_view LineUtf8(int idx) const;
+    // The full bytes behind a shortened line's text, or nullptr.
+    const std::string* FullLineOf(std::string_view shownUtf8) const;
+    // The UTF-8 text shown for a line's bytes; a long line is shortened and kept aside.
+    std::string ShownUtf8(const std::string& line);
+    void BeginBatch();
+    void EndBatch();
+    void ForgetStyling(int fromLine);
+    void OnStyleNeeded(int position);
+    void OnModified(int position, int type);
+    void OnUpdateUi(int updated);
+    // Tells of a new cursor line; a shortened line makes the view read-only.
+    void CheckCurrentLine();
+    void UpdateHighlights();
+    void UpdateHeaderLines();
 
     bool plainText_ = false;
-    int currentLine_ = 0;
+    bool lineNumbers_ = false;
+    int batchDepth_ = 0;
+    int lastLine_ = 0;
+    size_t headerLines_ = 0;
+    std::vector<char> styled_;  // per line: styled since the last change
+    // Shortened lines: shown UTF-8 text -> full bytes.
+    std::unordered_map<std::string, std::string> longLines_;
+    std::shared_ptr<const SearchMatches> matches_;
+    size_t needleSize_ = 0;
+    long highlightedFrom_ = 0;
+    long highlightedTo_ = 0;
 };
 
 }  // namespace capdecode

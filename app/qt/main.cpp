@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
     if (qtGerman.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(&qtGerman);
     }
+    QTranslator editorGerman;  // the listing view's context menu
+    if (editorGerman.load("qscintilla_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&editorGerman);
+    }
 
     try {
         OpenSession(args);

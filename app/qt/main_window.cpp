@@ -1,22 +1,24 @@
 #include "app/qt/main_window.h"
 
-#include "annotate/drive_annotation.h"
 #include "annotate/text_tools.h"
+#include "app/listing_tools.h"
 #include "app/program_version.h"
-#include "app/qt/cp1252_codec.h"
-#include "app/qt/error_report.h"
-#include "app/qt/help_window.h"
-#include "app/qt/listing_view.h"
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
 #include "env/environment.h"
 #include "env/full_path.h"
 #include "env/text_file.h"
+#include "app/qt/cp1252_codec.h"
+#include "app/qt/error_report.h"
+#include "app/qt/find_bar.h"
+#include "app/qt/help_window.h"
+#include "app/qt/listing_view.h"
 #include "app/qt/signal_chart_window.h"
 #include "env/warnings.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -24,13 +26,17 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -97,6 +103,18 @@ QString DefaultChooseSaveFile(QWidget* parent, const QString& title, const QStri
     return dialog.selectedFiles().front();
 }
 
+bool DefaultConfirmLossySave(QWidget* parent, const QString& message) {
+    return QMessageBox::warning(parent, "Sichern", message, QMessageBox::Save | QMessageBox::Cancel,
+                                QMessageBox::Cancel) == QMessageBox::Save;
+}
+
+int DefaultAskLineNumber(QWidget* parent, int current, int last) {
+    bool ok = false;
+    const int line = QInputDialog::getInt(parent, "Gehe zu Zeile", QString("Zeile (1 bis %1):").arg(last), current, 1,
+                                          std::max(last, 1), 1, &ok);
+    return ok ? line : 0;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -115,6 +133,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     chooseSaveFile = [this](const QString& title, const QString& proposed) {
         return DefaultChooseSaveFile(this, title, proposed);
     };
+    confirmLossySave = [this](const QString& message) { return DefaultConfirmLossySave(this, message); };
+    askLineNumber = [this](int current, int last) { return DefaultAskLineNumber(this, current, last); };
 
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
@@ -129,9 +149,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     auto* middle = new QHBoxLayout();
     middle->setContentsMargins(0, 0, 0, 0);
     middle->setSpacing(0);
-    editor_ = new ListingView(central);
-    editor_->viewport()->installEventFilter(this);
-    middle->addWidget(editor_, 1);
+    middle->addWidget(BuildListingArea(central), 1);
     middle->addWidget(BuildSidePanel());
     outer->addLayout(middle, 1);
     setCentralWidget(central);
@@ -300,6 +318,39 @@ QWidget* MainWindow::BuildSidePanel() {
     return panel;
 }
 
+QWidget* MainWindow::BuildListingArea(QWidget* parent) {
+    // The view, the results pane of a search under it, the find bar at the bottom.
+    auto* area = new QWidget(parent);
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* split = new QSplitter(Qt::Vertical, area);
+    split->setObjectName("ListingSplitter");
+    split->setChildrenCollapsible(false);
+    editor_ = new ListingView(split);
+    editor_->viewport()->installEventFilter(this);
+    findBar_ = new FindBar(editor_, area);
+    split->addWidget(editor_);
+    split->addWidget(findBar_->ResultsPane());
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    column->addWidget(split, 1);
+    column->addWidget(findBar_);
+    connect(editor_, &ListingView::LoadProgress, this,
+            [this](int percent) { ShowRunProgress(QString("Lade Liste \u2026 %1 %").arg(percent)); });
+
+    const auto shortcut = [this](const QKeySequence& keys, auto slot) {
+        auto* action = new QShortcut(keys, this);
+        action->setContext(Qt::WindowShortcut);
+        connect(action, &QShortcut::activated, this, slot);
+    };
+    shortcut(QKeySequence::Find, [this] { findBar_->Open(); });
+    shortcut(QKeySequence(Qt::Key_F3), [this] { findBar_->FindNext(); });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findBar_->FindPrevious(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { GoToLineNumber(); });
+    return area;
+}
+
 void MainWindow::StartSession() {
     try {
         session_ = StartDecoding();
@@ -332,7 +383,14 @@ void MainWindow::SetPortWindows(QWidget* portA1, QWidget* portA2, QWidget* portC
 
 void MainWindow::ShowTextFile(const std::string& name) {
     editor_->clear();
-    editor_->LoadFile(name);
+    BeginLongRun();
+    try {
+        editor_->LoadFile(name);
+    } catch (...) {
+        EndLongRun();
+        throw;
+    }
+    EndLongRun();
     editor_->setFocus();
     ShownFileName = name;
     statusPanels_[2]->setText("   " + DisplayPath(name));
@@ -340,16 +398,51 @@ void MainWindow::ShowTextFile(const std::string& name) {
 
 void MainWindow::RunDecode() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    BeginLongRun();
     DecodeRunOptions options;
     options.header = session_.header;
+    options.editLine = [this](std::string&, size_t index) {
+        if ((index & 0xFFFF) == 0 && index > 0) ShowRunProgress(QString("Dekodiere \u2026 %1 Zeilen").arg(index));
+    };
     try {
         capdecode::RunDecode(CaptureFileName, options, [this](const std::string& listing) { ShowTextFile(listing); });
+        EndLongRun();
         QApplication::restoreOverrideCursor();
     } catch (const std::exception& e) {
+        EndLongRun();
         QApplication::restoreOverrideCursor();
         ReportFailure(e);
     }
     ShowWarnings();  // a decoder file that turned unreadable
+}
+
+void MainWindow::BeginLongRun() {
+    if (runDepth_++ == 0) runClock_.start();
+}
+
+void MainWindow::ShowRunProgress(const QString& text) {
+    if (runDepth_ == 0 || runClock_.elapsed() < 500) return;
+    statusBar()->showMessage(text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void MainWindow::EndLongRun() {
+    if (--runDepth_ > 0) return;
+    statusBar()->clearMessage();
+    if (closePending_) {
+        closePending_ = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A close request while a run repaints the window is honoured after the run.
+    if (runDepth_ > 0) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::PointFileListAt(const QString& folder) {
@@ -396,8 +489,19 @@ void MainWindow::SaveListing() {
     const QString chosen = chooseSaveFile(shown, shown);
     if (chosen.isEmpty()) return;
     editor_->SwitchToPlainText();
+    ListingView::Unstorable unstorable;
+    const std::string bytes = editor_->SavedBytes(&unstorable);
+    if (unstorable.count > 0) {
+        const QString message =
+            QString("%1 Zeichen k\u00F6nnen in der Datei (Windows-1252) nicht gespeichert werden und w\u00FCrden als "
+                    "\"?\" gesichert, das erste in Zeile %2, Spalte %3.\n\nTrotzdem sichern?")
+                .arg(unstorable.count)
+                .arg(unstorable.line + 1)
+                .arg(unstorable.column);
+        if (!confirmLossySave(message)) return;
+    }
     try {
-        ReplaceFileAtomically(LocalPath(chosen), editor_->SavedBytes());
+        ReplaceFileAtomically(LocalPath(chosen), bytes);
     } catch (const std::exception& e) {
         ReportFailure(e);
     }
@@ -436,10 +540,7 @@ void MainWindow::ShowDecoderFile() {
 }
 
 void MainWindow::AnnotateDrive() {
-    editor_->EditLines([this](std::vector<std::string>& lines) {
-        capdecode::AnnotateDrive(lines, session_.settings.DriveLegend);
-        return true;
-    });
+    editor_->ApplyTool(DriveAnnotationTool(session_.settings.DriveLegend));
 }
 
 void MainWindow::ClearView() {
@@ -450,7 +551,7 @@ void MainWindow::ShiftLinesWithText() {
     editor_->SwitchToPlainText();
     const std::string search = ToCp1252(searchText_->text());
     const int blanks = SpinValue(shiftBlanks_->text().toStdString());
-    editor_->EditLines([&](std::vector<std::string>& lines) { return ShiftLines(lines, search, blanks) > 0; });
+    editor_->ApplyTool(ShiftTextTool(search, blanks));
 }
 
 void MainWindow::CopySelectionToSearchText() {
@@ -459,7 +560,13 @@ void MainWindow::CopySelectionToSearchText() {
 
 void MainWindow::AnnotateDoors() {
     editor_->SwitchToPlainText();
-    editor_->EditLines([](std::vector<std::string>& lines) { return capdecode::AnnotateDoors(lines) > 0; });
+    editor_->ApplyTool(DoorStatesTool());
+}
+
+void MainWindow::GoToLineNumber() {
+    const int line = askLineNumber(editor_->CurrentLine() + 1, editor_->LineCount());
+    if (line > 0) editor_->GoToLine(line - 1);
+    editor_->setFocus();
 }
 
 void MainWindow::ShowHelp() {

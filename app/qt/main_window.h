@@ -4,6 +4,7 @@
 
 #include "app/session.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 #include <functional>
@@ -18,6 +19,7 @@ class QSpinBox;
 
 namespace capdecode {
 
+class FindBar;
 class HelpWindow;
 class SignalChartWindow;
 class ListingView;
@@ -44,6 +46,7 @@ public:
     void DecodeChosenFile(const QString& fileName);
 
     ListingView* Editor() const { return editor_; }
+    FindBar* Finder() const { return findBar_; }
     const QString& FileListFolder() const { return fileListFolder_; }
 
     std::string CaptureFileName;
@@ -55,6 +58,10 @@ public:
     // the chosen name, or an empty text when the user cancels.
     std::function<QString(const QString& folder, const QString& proposed)> chooseCaptureFile;
     std::function<QString(const QString& title, const QString& proposed)> chooseSaveFile;
+    // Asks whether to save although characters will be lost; true saves.
+    std::function<bool(const QString& message)> confirmLossySave;
+    // Asks for a 1-based line number up to last; 0 when the user cancels.
+    std::function<int(int current, int last)> askLineNumber;
 
 public slots:
     void ChooseAndDecode();   // "Dekode"
@@ -75,9 +82,11 @@ public slots:
     void SelectNoEventTypes();  // "RES"
     void ToggleEventType(QCheckBox* box);
     void DecodeListedFile(QListWidgetItem* item);
+    void GoToLineNumber();   // Ctrl+G
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildToolBar(QWidget* bar);
@@ -85,8 +94,18 @@ private:
     void StartSession();
     // Shows the queued warnings (TakeWarnings) beside the status panels.
     void ShowWarnings();
+    QWidget* BuildListingArea(QWidget* parent);
+    // A long run (decode, load) shows its progress after half a second and
+    // lets the window repaint; user input waits until it ends.
+    void BeginLongRun();
+    void ShowRunProgress(const QString& text);
+    void EndLongRun();
 
     ListingView* editor_ = nullptr;
+    FindBar* findBar_ = nullptr;
+    int runDepth_ = 0;
+    bool closePending_ = false;
+    QElapsedTimer runClock_;
     QListWidget* fileList_ = nullptr;
     QLineEdit* searchText_ = nullptr;
     QSpinBox* shiftBlanks_ = nullptr;

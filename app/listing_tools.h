@@ -1,0 +1,30 @@
+#pragma once
+// The annotation tools as line edits, so that a view can run them over its
+// own lines without handing over a copy of the whole listing.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace capdecode {
+
+struct LineTool {
+    // Lines put on top before the walk (at indexes 0, 1, ...).
+    std::vector<std::string> topLines;
+    // The walk edits the lines from this 0-based index on, after the top
+    // lines are in, top to bottom, in one pass.
+    size_t firstIdx = 0;
+    // Edits one line; returns false when it left the line as it was.
+    std::function<bool(std::string& line)> edit;
+};
+
+// "Antrieb/Filter": the stamp on top, then the drive letters; reads the
+// letters now and walks with LastB2Bits and LastA1Bits.
+LineTool DriveAnnotationTool(const std::string& driveLegend);
+// "Shift Text".
+LineTool ShiftTextTool(const std::string& search, int blanks);
+// "PORT-C3/TUEREN".
+LineTool DoorStatesTool();
+
+}  // namespace capdecode

@@ -1,0 +1,413 @@
+#include "app/qt/find_bar.h"
+
+#include "app/qt/cp1252_codec.h"
+#include "app/qt/listing_view.h"
+#include "app/text_search.h"
+#include "app/view_text.h"
+
+#include <QAbstractListModel>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace capdecode {
+namespace {
+
+// Listings up to this size are searched at every key stroke, bigger ones
+// after a pause in typing.
+constexpr size_t kTypeAheadBytes = size_t{4} << 20;
+constexpr int kPauseMs = 300;
+constexpr size_t kSliceBytes = size_t{16} << 20;
+constexpr size_t kSliceLines = 200000;
+
+}  // namespace
+
+// The matching lines, one row each, with their 1-based number; the text is
+// read from the view when a row is drawn.
+class ResultsModel : public QAbstractListModel {
+public:
+    explicit ResultsModel(ListingView* view, QObject* parent) : QAbstractListModel(parent), view_(view) {}
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= static_cast<int>(lines_.size())) return {};
+        const int line = static_cast<int>(lines_[static_cast<size_t>(index.row())]);
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+            return QString("%1: ").arg(line + 1) + FromCp1252(ShownLine(view_->Line(line)));
+        }
+        if (role == Qt::UserRole) return line;
+        return {};
+    }
+    void Reset() {
+        beginResetModel();
+        lines_.clear();
+        endResetModel();
+    }
+    // Adds the lines of matches from index from on, each line once.
+    void AddLines(const SearchMatches& matches, size_t from) {
+        std::vector<size_t> added;
+        for (size_t i = from; i < matches.lines.size(); ++i) {
+            const size_t line = matches.lines[i];
+            if ((added.empty() ? (lines_.empty() || lines_.back() != line) : added.back() != line)) added.push_back(line);
+        }
+        if (added.empty()) return;
+        beginInsertRows({}, static_cast<int>(lines_.size()), static_cast<int>(lines_.size() + added.size()) - 1);
+        lines_.insert(lines_.end(), added.begin(), added.end());
+        endInsertRows();
+    }
+    int RowOf(size_t line) const {
+        const auto it = std::lower_bound(lines_.begin(), lines_.end(), line);
+        return it != lines_.end() && *it == line ? static_cast<int>(it - lines_.begin()) : -1;
+    }
+
+private:
+    ListingView* view_;
+    std::vector<size_t> lines_;
+};
+
+FindBar::FindBar(ListingView* view, QWidget* parent) : QWidget(parent), view_(view) {
+    setObjectName("FindBar");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(4);
+    auto* label = new QLabel("Suchen", this);
+    text_ = new QLineEdit(this);
+    text_->setObjectName("FindText");
+    text_->setMaxLength(1000);
+    text_->installEventFilter(this);
+    label->setBuddy(text_);
+    count_ = new QLabel(this);
+    count_->setObjectName("FindCount");
+    count_->setMinimumWidth(140);
+    auto* previous = new QToolButton(this);
+    previous->setObjectName("FindPrevious");
+    previous->setArrowType(Qt::UpArrow);
+    previous->setToolTip("Vorheriger Treffer (Umschalt+F3)");
+    auto* next = new QToolButton(this);
+    next->setObjectName("FindNext");
+    next->setArrowType(Qt::DownArrow);
+    next->setToolTip("N\u00E4chster Treffer (F3)");
+    matchCase_ = new QCheckBox("Gro\u00DF/klein", this);
+    matchCase_->setObjectName("FindCase");
+    auto* panic = new QPushButton("PANIC-Zeilen", this);
+    panic->setObjectName("FindPanic");
+    auto* malformed = new QPushButton("Fehlerhafte Zeilen", this);
+    malformed->setObjectName("FindMalformed");
+    malformed->setToolTip("Zeilen mit \"??\" oder \"--\" und der rohen Capture-Zeile");
+    auto* close = new QToolButton(this);
+    close->setObjectName("FindClose");
+    close->setText("\u00D7");
+    close->setToolTip("Schlie\u00DFen (Esc)");
+    row->addWidget(label);
+    row->addWidget(text_, 1);
+    row->addWidget(count_);
+    row->addWidget(previous);
+    row->addWidget(next);
+    row->addWidget(matchCase_);
+    row->addSpacing(12);
+    row->addWidget(panic);
+    row->addWidget(malformed);
+    row->addWidget(close);
+
+    results_ = new QListView();
+    results_->setObjectName("Results");
+    results_->setUniformItemSizes(true);
+    results_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QFont fixed("Courier New");
+    fixed.setStyleHint(QFont::Monospace);
+    fixed.setPixelSize(13);
+    results_->setFont(fixed);
+    model_ = new ResultsModel(view_, this);
+    results_->setModel(model_);
+    results_->hide();
+    connect(results_, &QListView::activated, this, &FindBar::ChooseResult);
+    connect(results_, &QListView::clicked, this, &FindBar::ChooseResult);
+
+    pause_ = new QTimer(this);
+    pause_->setSingleShot(true);
+    pause_->setInterval(kPauseMs);
+    connect(pause_, &QTimer::timeout, this, &FindBar::StartSearch);
+    slices_ = new QTimer(this);
+    slices_->setInterval(0);
+    connect(slices_, &QTimer::timeout, this, &FindBar::SearchSlice);
+
+    connect(text_, &QLineEdit::textEdited, this, &FindBar::TextEdited);
+    connect(matchCase_, &QCheckBox::toggled, this, &FindBar::TextEdited);
+    connect(next, &QToolButton::clicked, this, &FindBar::FindNext);
+    connect(previous, &QToolButton::clicked, this, &FindBar::FindPrevious);
+    connect(close, &QToolButton::clicked, this, &FindBar::Close);
+    connect(panic, &QPushButton::clicked, this, [this] { FindLinesOfKind(LineKind::Panic); });
+    connect(malformed, &QPushButton::clicked, this, [this] { FindLinesOfKind(LineKind::Malformed); });
+    // An edit makes the matches stale; the search runs again.
+    connect(view_, &ListingView::LinesChanged, this, [this] {
+        if (isVisible() && (kind_ || !text_->text().isEmpty())) {
+            if (kind_) {
+                FindLinesOfKind(*kind_);
+            } else {
+                TextEdited();
+            }
+        }
+    });
+    hide();
+}
+
+void FindBar::Open() {
+    // Typing searches on from here, not from the match shown last.
+    startPos_ = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
+    show();
+    results_->show();
+    const std::string selected = view_->SelectedText();
+    if (!selected.empty() && selected.find('\n') == std::string::npos && selected.size() < 200) {
+        text_->setText(FromCp1252(selected));
+        TextEdited();
+    }
+    text_->setFocus();
+    text_->selectAll();
+}
+
+void FindBar::Search(const QString& text) {
+    show();
+    results_->show();
+    text_->setText(text);
+    startPos_ = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
+    kind_.reset();
+    StartSearch();
+}
+
+void FindBar::Close() {
+    pause_->stop();
+    slices_->stop();
+    search_.reset();
+    kind_.reset();
+    view_->SetHighlights(nullptr, 0);
+    hide();
+    results_->hide();
+    view_->setFocus();
+}
+
+bool FindBar::Idle() const {
+    return !pause_->isActive() && !slices_->isActive();
+}
+
+int FindBar::MatchCount() const {
+    return matches_ ? static_cast<int>(matches_->pos.size()) : 0;
+}
+
+void FindBar::TextEdited() {
+    kind_.reset();
+    slices_->stop();
+    if (view_->Utf8Text().size() <= kTypeAheadBytes) {
+        StartSearch();
+    } else {
+        pause_->start();
+    }
+}
+
+void FindBar::StartSearch() {
+    pause_->stop();
+    slices_->stop();
+    model_->Reset();
+    current_ = -1;
+    matches_ = std::make_shared<SearchMatches>();
+    if (kind_) {
+        search_.reset();
+        needleSize_ = 0;
+        kindLine_ = 0;
+        kindPos_ = 0;
+    } else {
+        // The view holds UTF-8, so a character Windows-1252 lacks is found too.
+        const std::string needle = text_->text().toUtf8().toStdString();
+        needleSize_ = needle.size();
+        search_ = std::make_unique<TextSearch>(needle, matchCase_->isChecked());
+    }
+    view_->SetHighlights(nullptr, 0);
+    if (!kind_ && needleSize_ == 0) {
+        search_.reset();
+        UpdateCount();
+        return;
+    }
+    SearchSlice();
+}
+
+void FindBar::SearchSlice() {
+    const std::string_view text = view_->Utf8Text();
+    const size_t before = matches_->pos.size();
+    bool done = false;
+    if (kind_) {
+        const size_t headerLines = static_cast<size_t>(view_->HeaderLines());
+        size_t pos = kindPos_;
+        size_t line = kindLine_;
+        for (size_t n = 0; n < kSliceLines && pos <= text.size() && !text.empty(); ++n, ++line) {
+            const size_t end = std::min(text.find('\n', pos), text.size());
+            const std::string_view utf8 = text.substr(pos, end - pos);
+            const std::string bytes = IsAscii(utf8) ? std::string(utf8) : Utf8ToCp1252(utf8);
+            if (ClassifyLine(bytes, line, headerLines).kind == *kind_) {
+                matches_->pos.push_back(pos);
+                matches_->lines.push_back(line);
+            }
+            pos = end + 1;
+        }
+        kindPos_ = pos;
+        kindLine_ = line;
+        done = text.empty() || pos > text.size();
+    } else {
+        done = search_->Continue(text, kSliceBytes);
+        const SearchMatches& found = search_->Matches();
+        matches_->pos.assign(found.pos.begin(), found.pos.end());
+        matches_->lines.assign(found.lines.begin(), found.lines.end());
+    }
+    model_->AddLines(*matches_, before);
+    if (done) {
+        slices_->stop();
+        if (!kind_) AddMatchesInShortenedLines();
+        view_->SetHighlights(matches_, needleSize_);
+        // Incremental: the first match from where the search began.
+        if (!matches_->pos.empty() && !kind_) {
+            const auto it = std::lower_bound(matches_->pos.begin(), matches_->pos.end(), startPos_);
+            ShowMatch(it == matches_->pos.end() ? 0 : static_cast<size_t>(it - matches_->pos.begin()));
+        }
+    } else if (!slices_->isActive()) {
+        slices_->start();
+    }
+    UpdateCount();
+}
+
+void FindBar::AddMatchesInShortenedLines() {
+    const auto shortened = view_->ShortenedLines();
+    if (shortened.empty()) return;
+    const std::string_view text = view_->Utf8Text();
+    const std::string needle = text_->text().toUtf8().toStdString();
+    SearchMatches merged;
+    size_t next = 0;  // the next match not yet taken over
+    for (const auto& line : shortened) {
+        for (; next < matches_->pos.size() && matches_->pos[next] < line.start; ++next) {
+            merged.pos.push_back(matches_->pos[next]);
+            merged.lines.push_back(matches_->lines[next]);
+        }
+        const size_t lineIdx =
+            static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(line.start), '\n'));
+        // The matches in the shown text are replaced by those in the whole line;
+        // one in the part not shown points at the mark.
+        while (next < matches_->pos.size() && matches_->pos[next] <= line.start + line.shownSize) ++next;
+        const size_t markPos = line.start + Cp1252ToUtf8(line.full->substr(0, kShownLineLimit)).size();
+        for (size_t offset : FindAllMatches(Cp1252ToUtf8(*line.full), needle, matchCase_->isChecked()).pos) {
+            merged.pos.push_back(offset + needle.size() <= markPos - line.start ? line.start + offset : markPos);
+            merged.lines.push_back(lineIdx);
+        }
+    }
+    for (; next < matches_->pos.size(); ++next) {
+        merged.pos.push_back(matches_->pos[next]);
+        merged.lines.push_back(matches_->lines[next]);
+    }
+    *matches_ = std::move(merged);
+    model_->Reset();
+    model_->AddLines(*matches_, 0);
+}
+
+void FindBar::UpdateCount() {
+    if (!matches_ || (!kind_ && needleSize_ == 0)) {
+        count_->clear();
+        return;
+    }
+    const QString total = QString::number(matches_->pos.size());
+    if (!Idle()) {
+        count_->setText(total + " \u2026");
+    } else if (matches_->pos.empty()) {
+        count_->setText("keine Treffer");
+    } else if (current_ < 0) {
+        count_->setText(total + " Treffer");
+    } else {
+        count_->setText(QString("%1 von %2").arg(current_ + 1).arg(total));
+    }
+}
+
+void FindBar::ShowMatch(size_t matchIdx) {
+    if (!matches_ || matchIdx >= matches_->pos.size()) return;
+    current_ = static_cast<long>(matchIdx);
+    const size_t pos = matches_->pos[matchIdx];
+    const int line = static_cast<int>(matches_->lines[matchIdx]);
+    view_->GoToLine(line);
+    if (needleSize_ > 0) {
+        view_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(pos), static_cast<long>(pos + needleSize_));
+    }
+    view_->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+    const int row = model_->RowOf(static_cast<size_t>(line));
+    if (row >= 0) results_->setCurrentIndex(model_->index(row));
+    UpdateCount();
+}
+
+void FindBar::FindNext() {
+    if (!matches_ || matches_->pos.empty()) return;
+    const auto caret = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    size_t next = 0;
+    if (current_ >= 0 && matches_->pos[static_cast<size_t>(current_)] + needleSize_ == caret) {
+        next = static_cast<size_t>(current_) + 1;
+    } else {
+        next = static_cast<size_t>(std::upper_bound(matches_->pos.begin(), matches_->pos.end(), caret) - matches_->pos.begin());
+        if (needleSize_ > 0) {  // a match at the caret counts as next
+            next = static_cast<size_t>(std::lower_bound(matches_->pos.begin(), matches_->pos.end(), caret) - matches_->pos.begin());
+        }
+    }
+    ShowMatch(next >= matches_->pos.size() ? 0 : next);
+}
+
+void FindBar::FindPrevious() {
+    if (!matches_ || matches_->pos.empty()) return;
+    const size_t count = matches_->pos.size();
+    size_t previous = count - 1;
+    if (current_ >= 0) {
+        previous = current_ == 0 ? count - 1 : static_cast<size_t>(current_) - 1;
+    } else {
+        const auto caret = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+        const auto it = std::lower_bound(matches_->pos.begin(), matches_->pos.end(), caret);
+        previous = it == matches_->pos.begin() ? count - 1 : static_cast<size_t>(it - matches_->pos.begin()) - 1;
+    }
+    ShowMatch(previous);
+}
+
+void FindBar::FindLinesOfKind(LineKind kind) {
+    show();
+    results_->show();
+    kind_ = kind;
+    StartSearch();
+    if (!slices_->isActive()) UpdateCount();
+}
+
+void FindBar::ChooseResult(const QModelIndex& index) {
+    if (!index.isValid() || !matches_) return;
+    const size_t line = static_cast<size_t>(model_->data(index, Qt::UserRole).toInt());
+    const auto it = std::lower_bound(matches_->lines.begin(), matches_->lines.end(), line);
+    if (it != matches_->lines.end()) ShowMatch(static_cast<size_t>(it - matches_->lines.begin()));
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == text_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            Close();
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (!Idle()) StartSearch();  // Enter does not wait for the pause
+            if (key->modifiers() & Qt::ShiftModifier) {
+                FindPrevious();
+            } else {
+                FindNext();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace capdecode

@@ -1,0 +1,79 @@
+#pragma once
+// The find bar under the listing view (Ctrl+F) and its results pane: every
+// match highlighted, "n von m", next and previous, a case switch, every
+// matching line listed; quick searches for PANIC and malformed lines. On a
+// big listing the search waits for a pause in typing and runs in slices, so
+// the window keeps answering.
+
+#include "app/line_classifier.h"
+#include "app/text_search.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QTimer;
+
+namespace capdecode {
+
+class ListingView;
+class ResultsModel;
+
+class FindBar : public QWidget {
+    Q_OBJECT
+public:
+    FindBar(ListingView* view, QWidget* parent = nullptr);
+
+    // The pane that lists the matching lines; the window places it.
+    QListView* ResultsPane() const { return results_; }
+
+    void Open();   // Ctrl+F
+    // Searches text at once, as if typed and paused.
+    void Search(const QString& text);
+    void Close();  // Escape
+    void FindNext();
+    void FindPrevious();
+    // Lists the lines of one kind (PANIC lines, malformed lines).
+    void FindLinesOfKind(LineKind kind);
+    // True while no search is pending or running.
+    bool Idle() const;
+    int MatchCount() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void TextEdited();
+    void StartSearch();
+    void SearchSlice();
+    // Matches in the parts of shortened lines that are not shown.
+    void AddMatchesInShortenedLines();
+    void ShowMatch(size_t matchIdx);
+    void UpdateCount();
+    void ChooseResult(const QModelIndex& index);
+
+    ListingView* view_;
+    QLineEdit* text_ = nullptr;
+    QLabel* count_ = nullptr;
+    QCheckBox* matchCase_ = nullptr;
+    QListView* results_ = nullptr;
+    ResultsModel* model_ = nullptr;
+    QTimer* pause_ = nullptr;   // waits for a pause in typing
+    QTimer* slices_ = nullptr;  // runs the search in slices
+    std::unique_ptr<TextSearch> search_;
+    std::optional<LineKind> kind_;  // set for a quick search
+    size_t kindLine_ = 0;           // the quick search's next line
+    size_t kindPos_ = 0;            // and its position in the text
+    std::shared_ptr<SearchMatches> matches_;
+    size_t needleSize_ = 0;
+    long current_ = -1;  // the match shown last
+    size_t startPos_ = 0;
+};
+
+}  // namespace capdecode

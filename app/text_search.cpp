@@ -1,0 +1,76 @@
+#include "app/text_search.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace capdecode {
+namespace {
+
+// Folds text to lower case in place: ASCII letters, and the Latin-1
+// letters, which UTF-8 writes as 0xC3 and a second byte 0x80-0x9E (upper)
+// or 0xA0-0xBE (lower). prev is the byte before text.
+void FoldCase(char* text, size_t size, unsigned char prev) {
+    for (size_t i = 0; i < size; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 'A' && b <= 'Z') {
+            text[i] = static_cast<char>(b + 32);
+        } else if (prev == 0xC3 && b >= 0x80 && b <= 0x9E && b != 0x97) {  // 0x97 is the multiplication sign
+            text[i] = static_cast<char>(b + 32);
+        }
+        prev = b;
+    }
+}
+
+}  // namespace
+
+TextSearch::TextSearch(std::string_view needle, bool matchCase) : needle_(needle), matchCase_(matchCase) {
+    if (!matchCase_) FoldCase(needle_.data(), needle_.size(), 0);
+}
+
+bool TextSearch::Continue(std::string_view text, size_t sliceBytes) {
+    const size_t from = searchedTo_;
+    if (needle_.empty() || from >= text.size()) {
+        searchedTo_ = text.size();
+        return true;
+    }
+    const size_t to = std::min(text.size(), from + std::max<size_t>(sliceBytes, 1));
+    // Matches that start in [from, to) may reach past to.
+    const size_t windowEnd = std::min(text.size(), to + needle_.size() - 1);
+    const char* window = text.data() + from;
+    if (!matchCase_) {
+        folded_.assign(text.data() + from, windowEnd - from);
+        FoldCase(folded_.data(), folded_.size(), from > 0 ? static_cast<unsigned char>(text[from - 1]) : 0);
+        window = folded_.data();
+    }
+    const size_t windowSize = windowEnd - from;
+    size_t line = lineAt_;
+    size_t counted = 0;  // window offset up to which line is counted
+    size_t at = 0;
+    while (at + needle_.size() <= windowSize) {
+        const void* hit = memmem(window + at, windowSize - at, needle_.data(), needle_.size());
+        if (hit == nullptr) break;
+        const size_t offset = static_cast<size_t>(static_cast<const char*>(hit) - window);
+        if (from + offset >= to) break;
+        line += static_cast<size_t>(std::count(window + counted, window + offset, '\n'));
+        counted = offset;
+        matches_.pos.push_back(from + offset);
+        matches_.lines.push_back(line);
+        at = offset + needle_.size();
+    }
+    const size_t sliceEnd = to - from;
+    // A match may reach past to; the next slice starts after it.
+    const size_t next = std::max(sliceEnd, at);
+    line += static_cast<size_t>(std::count(window + counted, window + std::min(next, windowSize), '\n'));
+    lineAt_ = line;
+    searchedTo_ = from + next;
+    return searchedTo_ >= text.size();
+}
+
+SearchMatches FindAllMatches(std::string_view text, std::string_view needle, bool matchCase) {
+    TextSearch search(needle, matchCase);
+    while (!search.Continue(text, size_t{64} << 20)) {
+    }
+    return search.Matches();
+}
+
+}  // namespace capdecode

@@ -1,0 +1,41 @@
+#pragma once
+// Finding a text in the listing view's UTF-8 text, in slices, so that a
+// search over millions of lines can give the window its turn in between.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace capdecode {
+
+struct SearchMatches {
+    std::vector<size_t> pos;    // byte offsets of the matches, ascending, not overlapping
+    std::vector<size_t> lines;  // the 0-based line of each match ("\n" ends a line)
+};
+
+class TextSearch {
+public:
+    // Without matchCase, ASCII and Latin-1 letters match either case. An
+    // empty needle matches nothing.
+    TextSearch(std::string_view needle, bool matchCase);
+
+    // Searches on from where the last call stopped, through at least
+    // sliceBytes more of text (the same text each call); returns true once
+    // the whole text is searched.
+    bool Continue(std::string_view text, size_t sliceBytes);
+    const SearchMatches& Matches() const { return matches_; }
+
+private:
+    std::string needle_;
+    bool matchCase_;
+    size_t searchedTo_ = 0;  // matches starting before this are found
+    size_t lineAt_ = 0;      // the line searchedTo_ lies in
+    std::string folded_;     // a slice in one case
+    SearchMatches matches_;
+};
+
+// Searches the whole text at once.
+SearchMatches FindAllMatches(std::string_view text, std::string_view needle, bool matchCase);
+
+}  // namespace capdecode

@@ -1,0 +1,55 @@
+#pragma once
+// The listing view's text: the view holds UTF-8, files and tools hold
+// Windows-1252 bytes. Converting, line ends and the shortening of lines too
+// long to lay out quickly happen here, without a toolkit.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace capdecode {
+
+// Appends the UTF-8 form of Windows-1252 bytes; every byte has one (the
+// five bytes Windows-1252 leaves undefined stand for the control characters
+// of the same value).
+void AppendCp1252AsUtf8(std::string_view bytes, std::string& out);
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// Appends the Windows-1252 bytes of UTF-8 text. A character without one
+// becomes "?"; returns how many did.
+size_t AppendUtf8AsCp1252(std::string_view utf8, std::string& out);
+std::string Utf8ToCp1252(std::string_view utf8);
+// The 0-based byte index into utf8 of the first character without a
+// Windows-1252 byte; npos when all have one.
+size_t FirstUnstorableIdx(std::string_view utf8);
+
+inline bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Lines longer than this are shown shortened: laying out a line takes time
+// in proportion to its length, and a binary file decoded as a capture gives
+// lines of many megabytes.
+inline constexpr size_t kShownLineLimit = 10000;
+
+// What the view shows for a line of more than kShownLineLimit bytes: its
+// first kShownLineLimit bytes and a mark with the full length
+// ("… [123456 Zeichen]"); shorter lines as they are.
+std::string ShownLine(std::string_view line);
+
+// A file's bytes as the view loads them: CR LF, CR and LF each end a line,
+// the line end after the last line opens no empty line, lines are joined by
+// "\n", converted to UTF-8 and long lines shortened (ShownLine).
+struct ViewText {
+    std::string utf8;
+    // 0-based line index and full bytes of each shortened line.
+    std::vector<std::pair<size_t, std::string>> longLines;
+};
+ViewText PrepareViewText(std::string_view bytes);
+
+}  // namespace capdecode

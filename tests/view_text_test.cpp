@@ -1,0 +1,104 @@
+#include "app/text_search.h"
+#include "app/view_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace capdecode {
+namespace {
+
+TEST(ViewText, EveryByteRoundTripsThroughUtf8) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    const std::string utf8 = Cp1252ToUtf8(all);
+    EXPECT_NE(utf8.find("\xE2\x82\xAC"), std::string::npos);  // 0x80 is the euro sign
+    EXPECT_NE(utf8.find("\xC3\xBC"), std::string::npos);      // 0xFC is u umlaut
+    std::string back;
+    EXPECT_EQ(AppendUtf8AsCp1252(utf8, back), 0u);
+    EXPECT_EQ(back, all);
+    EXPECT_EQ(FirstUnstorableIdx(utf8), std::string::npos);
+}
+
+TEST(ViewText, CharactersWithoutAByteBecomeQuestionMarksAndAreCounted) {
+    const struct {
+        const char* name;
+        std::string utf8;
+        std::string bytes;
+        size_t unstorable;
+        size_t firstIdx;
+    } cases[] = {
+        {"smiley", "a \xE2\x98\xBA b", "a ? b", 1, 2},
+        {"two, after an umlaut", "\xC3\xBC\xE2\x98\xBA\xF0\x9F\x98\x80", "\xFC??", 2, 2},
+        {"C1 control without a byte", "\xC2\x80", "?", 1, 0},
+        {"C1 control with a byte", "\xC2\x81", "\x81", 0, std::string::npos},
+        {"broken sequence", "a\xC3", "a?", 1, 1},
+    };
+    for (const auto& c : cases) {
+        std::string bytes;
+        EXPECT_EQ(AppendUtf8AsCp1252(c.utf8, bytes), c.unstorable) << c.name;
+        EXPECT_EQ(bytes, c.bytes) << c.name;
+        EXPECT_EQ(FirstUnstorableIdx(c.utf8), c.firstIdx) << c.name;
+    }
+}
+
+TEST(ViewText, PrepareUnifiesLineEndsAndShortensLongLines) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string utf8;
+    } cases[] = {
+        {"CR LF, CR and LF each end a line", "a\r\nb\rc\nd", "a\nb\nc\nd"},
+        {"the last line end opens no line", "a\r\n", "a"},
+        {"an empty last line stays", "a\r\n\r\n", "a\n"},
+        {"NUL and high bytes", std::string("x\0\x80", 3), std::string("x\0\xE2\x82\xAC", 5)},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        const ViewText view = PrepareViewText(c.bytes);
+        EXPECT_EQ(view.utf8, c.utf8) << c.name;
+        EXPECT_TRUE(view.longLines.empty()) << c.name;
+    }
+
+    const std::string longLine = std::string(kShownLineLimit, 'x') + "tail\xFC";
+    const ViewText view = PrepareViewText("first\r\n" + longLine + "\r\nlast\r\n");
+    ASSERT_EQ(view.longLines.size(), 1u);
+    EXPECT_EQ(view.longLines[0].first, 1u);
+    EXPECT_EQ(view.longLines[0].second, longLine);
+    const std::string shown = std::string(kShownLineLimit, 'x') + " \xE2\x80\xA6 [10005 Zeichen]";
+    EXPECT_EQ(view.utf8, "first\n" + shown + "\nlast");
+    EXPECT_EQ(ShownLine(std::string(kShownLineLimit, 'y')), std::string(kShownLineLimit, 'y'));
+}
+
+TEST(TextSearch, FindsEveryMatchWithItsLineInAnySliceSize) {
+    const std::string text = "PORT[B2] x\nport[c3]\n\nPORT[PORT[\n\xC3\x9C" "BER \xC3\xBC" "ber";
+    const struct {
+        const char* name;
+        std::string needle;
+        bool matchCase;
+        std::vector<size_t> pos;
+        std::vector<size_t> lines;
+    } cases[] = {
+        {"with case", "PORT[", true, {0, 21, 26}, {0, 3, 3}},
+        {"without case", "PORT[", false, {0, 11, 21, 26}, {0, 1, 3, 3}},
+        {"matches do not overlap", "PORT[PORT[", true, {21}, {3}},
+        {"umlauts in either case", "\xC3\xBC" "ber", false, {32, 38}, {4, 4}},
+        {"umlaut with case", "\xC3\xBC" "ber", true, {38}, {4}},
+        {"line end in the needle", "x\nport", true, {9}, {0}},
+        {"empty needle", "", true, {}, {}},
+        {"no match", "PANIC", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        for (size_t slice : {size_t{1}, size_t{3}, size_t{7}, size_t{1000}}) {
+            TextSearch search(c.needle, c.matchCase);
+            int calls = 0;
+            while (!search.Continue(text, slice)) ASSERT_LT(++calls, 1000);
+            EXPECT_EQ(search.Matches().pos, c.pos) << c.name << ", slices of " << slice;
+            EXPECT_EQ(search.Matches().lines, c.lines) << c.name << ", slices of " << slice;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace capdecode
