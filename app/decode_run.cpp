@@ -2,16 +2,16 @@
 
 #include "annotate/listing_layout.h"
 #include "app/program_version.h"
+#include "app/signal_chart.h"
 #include "decoder/decoder_file.h"
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
+#include "env/capture_reader.h"
 #include "env/date_time.h"
 #include "env/environment.h"
 #include "env/full_path.h"
 #include "env/text_file.h"
-#include "env/capture_reader.h"
-#include "app/signal_chart.h"
 
 #include <array>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "env/capture_reader.h"
 #include "app/decode_run.h"
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
+#include "env/capture_reader.h"
 #include "tests/program_test.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "app/line_classifier.h"
 #include "app/listing_tools.h"
+#include "app/qt/rtf_text.h"
 #include "app/view_text.h"
 #include "env/text_file.h"
-#include "app/qt/rtf_text.h"
 
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>

@@ -27,8 +27,8 @@ class ListingView;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // Builds the window, then runs its creation steps (StartSession), which read
-    // the settings and start the decoder.
+    // Builds the window, then starts the session's decoding (StartSession):
+    // the settings' file names, the decoder, the status bar and the file list.
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -64,25 +64,25 @@ public:
     std::function<int(int current, int last)> askLineNumber;
 
 public slots:
-    void ChooseAndDecode();   // "Dekode"
-    void SaveListing();   // "Sichern"
-    void ShowPortA1();   // "PORT A1"
-    void ShowPortA2();   // "PORT A2"
-    void ShowSettingsFile();   // "IniFile"
-    void ShowDecoderFile();   // "Decode"
-    void AnnotateDrive();   // "Antrieb/Filter"
-    void ClearView();   // "Clear"
-    void ShowPortC3();  // "PORT C3"
-    void ShiftLinesWithText();   // "Shift Text"
+    void ChooseAndDecode();             // "Dekode"
+    void SaveListing();                 // "Sichern"
+    void ShowPortA1();                  // "PORT A1"
+    void ShowPortA2();                  // "PORT A2"
+    void ShowSettingsFile();            // "IniFile"
+    void ShowDecoderFile();             // "Decode"
+    void AnnotateDrive();               // "Antrieb/Filter"
+    void ClearView();                   // "Clear"
+    void ShowPortC3();                  // "PORT C3"
+    void ShiftLinesWithText();          // "Shift Text"
     void CopySelectionToSearchText();   // "getText "
-    void AnnotateDoors();   // "PORT-C3/TUEREN"
-    void ShowHelp();   // "PORT HELP"
-    void ShowSignalChart();  // "SIGNALE"
-    void SelectAllEventTypes();  // "SET"
-    void SelectNoEventTypes();  // "RES"
+    void AnnotateDoors();               // "PORT-C3/TUEREN"
+    void ShowHelp();                    // "PORT HELP"
+    void ShowSignalChart();             // "SIGNALE"
+    void SelectAllEventTypes();         // "SET"
+    void SelectNoEventTypes();          // "RES"
     void ToggleEventType(QCheckBox* box);
     void DecodeListedFile(QListWidgetItem* item);
-    void GoToLineNumber();   // Ctrl+G
+    void GoToLineNumber();              // Ctrl+G
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
