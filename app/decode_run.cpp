@@ -141,6 +141,7 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
             listing.WriteLine(text);
         }
         ++index;
+        if (options.progress && index % kProgressLines == 0) options.progress(index);
     };
 
     for (const std::string& line : options.prologue) write(line);

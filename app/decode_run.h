@@ -17,6 +17,8 @@ struct ListingHeader {
     std::string errorFileName;
 };
 
+inline constexpr size_t kProgressLines = 65536;
+
 struct DecodeRunOptions {
     ListingHeader header;
     // Lines written in front of the header (batch annotation stamps).
@@ -24,6 +26,8 @@ struct DecodeRunOptions {
     // Sees every line just before it is written, with its 0-based index in
     // the file; repeats are judged on the decoded text, not the edited one.
     std::function<void(std::string& line, size_t index)> editLine;
+    // Told the number of lines written so far, every kProgressLines lines.
+    std::function<void(size_t lines)> progress;
 };
 
 // The names the main window reads from the settings while it is created.

@@ -401,9 +401,7 @@ void MainWindow::RunDecode() {
     BeginLongRun();
     DecodeRunOptions options;
     options.header = session_.header;
-    options.editLine = [this](std::string&, size_t index) {
-        if ((index & 0xFFFF) == 0 && index > 0) ShowRunProgress(QString("Dekodiere \u2026 %1 Zeilen").arg(index));
-    };
+    options.progress = [this](size_t lines) { ShowRunProgress(QString("Dekodiere \u2026 %1 Zeilen").arg(lines)); };
     try {
         capdecode::RunDecode(CaptureFileName, options, [this](const std::string& listing) { ShowTextFile(listing); });
         EndLongRun();
