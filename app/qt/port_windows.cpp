@@ -72,7 +72,7 @@ PortPictureWindow::PortPictureWindow(const QString& objectName, const QString& c
 
 void PortPictureWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    // FormDeactivate: only another window of this program hides it, not a
+    // Deactivation: only another window of this program hides it, not a
     // switch to another program (then no window of ours is active).
     if (hideOnDeactivate_ && event->type() == QEvent::ActivationChange && !isActiveWindow() &&
         QApplication::activeWindow() != nullptr) {
