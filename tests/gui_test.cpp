@@ -102,6 +102,7 @@ private slots:
     void resultsPaneAndQuickSearches();
     void goToLineAndLineNumbers();
     void linesAreStyledByKind();
+    void bigListingIsStyledAfterItsLoad();
     void longLineIsShownShortenedAndKeptWhole();
     void viewSignals();
     void closeRequestDuringALoadWaitsForItsEnd();
@@ -775,6 +776,26 @@ void GuiTest::linesAreStyledByKind() {
     // The drive letters stand out from the line they annotate.
     QCOMPARE(styleAt(14, 65), static_cast<int>(ListingView::kStyleAnnotation));
     QCOMPARE(styleAt(14, 10), static_cast<int>(ListingView::kStylePort));
+}
+
+void GuiTest::bigListingIsStyledAfterItsLoad() {
+    // A big load repaints while it runs, before the header is known; the
+    // lines coloured then must be coloured again once it is.
+    std::vector<std::string> body(400000, "   40   PORT[B2]   [00010010]");
+    ListingView* view = form_->Editor();
+    const QMetaObject::Connection midLoad = connect(view, &ListingView::LoadProgress, this, [view] {
+        const long top = view->positionFromLineIndex(20, 0);
+        view->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, top);
+    });
+    ShowListing(ListingLines(body));
+    disconnect(midLoad);
+    view->viewport()->repaint();
+    const auto styleOfLine = [view](int line) {
+        return view->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT,
+                                   static_cast<unsigned long>(view->positionFromLineIndex(line, 0)));
+    };
+    QCOMPARE(styleOfLine(0), long{ListingView::kStyleHeader});
+    QCOMPARE(styleOfLine(9), long{ListingView::kStylePort});
 }
 
 void GuiTest::longLineIsShownShortenedAndKeptWhole() {

@@ -504,6 +504,13 @@ void ListingView::ForgetStyling(int fromLine) {
     const auto from = std::min(static_cast<size_t>(std::max(fromLine, 0)), count);
     styled_.resize(count, 0);
     std::fill(styled_.begin() + static_cast<long>(std::min(from, styled_.size())), styled_.end(), 0);
+    // Scintilla restyles only past its own end of styling: lines styled
+    // before (while a load repainted) would keep their old colours.
+    const long start = SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(from));
+    if (start >= 0 && start < SendScintilla(Sci::SCI_GETENDSTYLED)) {
+        SendScintilla(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(start), 0L);
+        viewport()->update();
+    }
 }
 
 void ListingView::StyleLines(int first, int last) {
