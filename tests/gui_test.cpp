@@ -513,6 +513,13 @@ void GuiTest::longFileNamesHaveATooltip() {
     const auto items = Find<QListWidget>("FileListBox1")->findItems(name, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.front()->toolTip(), name);
+
+    // Its listing's name in the status bar: shortened in the middle, whole in the tooltip.
+    ClickFileListEntry(name);
+    auto* panel = Find<QLabel>("StatusPanel3");
+    const QString listing = QString::fromStdString(dir_->File("data/")) + name.chopped(3) + "TXT";
+    QCOMPARE(panel->toolTip(), listing);
+    QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) > panel->contentsRect().width());
 }
 
 SignalChartWindow* GuiTest::OpenSignalChart(const QString& name) {

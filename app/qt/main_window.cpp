@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QPainter>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -64,6 +65,32 @@ QString DisplayPath(const std::string& fileName) {
 bool IsCaptureName(const QString& fileName) {
     return fileName.endsWith(".cap", Qt::CaseInsensitive);
 }
+
+// A status bar label too narrow for its text shows as much as fits, with
+// "…" where text is left out, and the whole text as its tooltip; text()
+// stays the whole text.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
+        setMinimumWidth(1);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void SetText(const QString& text) {
+        setText(text);
+        setToolTip(text.trimmed());
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);  // the panel's frame
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), mode_, area.width()));
+    }
+
+private:
+    Qt::TextElideMode mode_;
+};
 
 // A status panel gets at least its width and as much more as its text needs.
 void SetPanelText(QLabel* panel, const QString& text, int leastWidth) {
@@ -160,7 +187,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     status->setSizeGripEnabled(true);
     const int* widths = kStatusPanelWidths;
     for (int i = 0; i < 3; ++i) {
-        statusPanels_[i] = new QLabel(status);
+        // The file name's end says most: a long path is shortened in the middle.
+        statusPanels_[i] = i == 2 ? new ElidedLabel(Qt::ElideMiddle, status) : new QLabel(status);
         statusPanels_[i]->setObjectName(QString("StatusPanel%1").arg(i + 1));
         statusPanels_[i]->setFrameShape(QFrame::Panel);
         statusPanels_[i]->setFrameShadow(QFrame::Sunken);
@@ -169,9 +197,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     }
     statusPanels_[2]->setText("   FileName");
     // Warnings go beside the panels, never over their texts.
-    warningPanel_ = new QLabel(status);
+    warningPanel_ = new ElidedLabel(Qt::ElideRight, status);
     warningPanel_->setObjectName("StatusWarning");
-    warningPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     warningPanel_->hide();
     status->addWidget(warningPanel_, 1);
 
@@ -370,7 +397,7 @@ void MainWindow::ShowWarnings() {
     if (warnings.empty()) return;
     QStringList texts;
     for (const std::string& warning : warnings) texts << QString::fromLocal8Bit(warning);  // system messages, file names
-    warningPanel_->setText(texts.join("  |  "));
+    static_cast<ElidedLabel*>(warningPanel_)->SetText(texts.join("  |  "));
     warningPanel_->setToolTip(texts.join("\n"));
     warningPanel_->show();
 }
@@ -393,7 +420,7 @@ void MainWindow::ShowTextFile(const std::string& name) {
     EndLongRun();
     editor_->setFocus();
     ShownFileName = name;
-    statusPanels_[2]->setText("   " + DisplayPath(name));
+    static_cast<ElidedLabel*>(statusPanels_[2])->SetText("   " + DisplayPath(name));
 }
 
 void MainWindow::RunDecode() {
