@@ -13,6 +13,7 @@
 #include "env/full_path.h"
 #include "env/text_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -68,8 +69,11 @@ void ReadSettingsAndStartDecoder(DecodeSettings& settings) {
 }
 
 std::string ListingNameFor(const std::string& captureFileName) {
-    const size_t keep = captureFileName.size() >= 3 ? captureFileName.size() - 3 : 0;
-    return captureFileName.substr(0, keep) + "TXT";
+    // Never more than the file name: a short name must not take its
+    // folder's "/" with it and put the listing into another folder.
+    const size_t slash = captureFileName.rfind('/');
+    const size_t nameSize = slash == std::string::npos ? captureFileName.size() : captureFileName.size() - slash - 1;
+    return captureFileName.substr(0, captureFileName.size() - std::min<size_t>(3, nameSize)) + "TXT";
 }
 
 std::string VcdNameFor(const std::string& listingName) {

@@ -43,7 +43,8 @@ struct DecodeSettings {
 // missing (StartDecoder).
 void ReadSettingsAndStartDecoder(DecodeSettings& settings);
 
-// The capture name without its last three characters, plus "TXT".
+// The capture name without its last three characters, plus "TXT"; of a file
+// name shorter than three characters only the name is replaced.
 std::string ListingNameFor(const std::string& captureFileName);
 
 // As a capture name standard input, as a listing name standard output.

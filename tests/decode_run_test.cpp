@@ -161,6 +161,8 @@ TEST(ListingNameFor, ReplacesTheLastThreeCharacters) {
     EXPECT_EQ(ListingNameFor("/d/trace.dat"), "/d/trace.TXT");
     EXPECT_EQ(ListingNameFor("/d/log.cap1"), "/d/log.cTXT");
     EXPECT_EQ(ListingNameFor("ab"), "TXT");
+    EXPECT_EQ(ListingNameFor("/d/n/ab"), "/d/n/TXT") << "stays in the capture's folder";
+    EXPECT_EQ(ListingNameFor("/d/n/abc"), "/d/n/TXT");
 }
 
 TEST_F(DecodeRunTest, SameBodyWhenDecodedTwice) {
