@@ -755,7 +755,11 @@ void GuiTest::goToLineAndLineNumbers() {
     QCOMPARE(askedLast, 20);
     QCOMPARE(view->CurrentLine(), 16);
     view->SetLineNumbersShown(true);
-    QVERIFY(view->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL) > 0);
+    const long narrow = view->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL);
+    QVERIFY(narrow > 0);
+    // A longer listing loaded afterwards widens the margin to its numbers.
+    ShowListing(ListingLines(std::vector<std::string>(123456, "x")));
+    QVERIFY(view->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL) > narrow);
 }
 
 void GuiTest::linesAreStyledByKind() {

@@ -201,6 +201,7 @@ void ListingView::EndBatch() {
     SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(Sci::SC_MODEVENTMASKALL));
     UpdateHeaderLines();
     ForgetStyling(0);
+    if (lineNumbers_) SetLineNumbersShown(true);  // as wide as the new line count needs
     CheckCurrentLine();
     UpdateHighlights();
     emit LinesChanged();
