@@ -320,14 +320,16 @@ void FindBar::UpdateCount() {
         return;
     }
     const QString total = QString::number(matches_->pos.size());
+    // A quick search says so: the field may still hold an earlier search text.
+    const QString what = !kind_ ? QString() : *kind_ == LineKind::Panic ? "PANIC-Zeilen: " : "Fehlerhafte Zeilen: ";
     if (!Idle()) {
-        count_->setText(total + " \u2026");
+        count_->setText(what + total + " \u2026");
     } else if (matches_->pos.empty()) {
-        count_->setText("keine Treffer");
+        count_->setText(what + "keine Treffer");
     } else if (current_ < 0) {
-        count_->setText(total + " Treffer");
+        count_->setText(what + total + " Treffer");
     } else {
-        count_->setText(QString("%1 von %2").arg(current_ + 1).arg(total));
+        count_->setText(what + QString("%1 von %2").arg(current_ + 1).arg(total));
     }
 }
 
