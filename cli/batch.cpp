@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -164,6 +165,13 @@ bool RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, bool 
 }
 
 }  // namespace
+
+std::string OutputFolderError(const CliOptions& options) {
+    if (options.outDir.empty()) return {};
+    std::error_code ignored;
+    if (std::filesystem::is_directory(options.outDir, ignored)) return {};
+    return "--out-dir: kein Ordner: " + options.outDir;
+}
 
 std::string CaptureTarget(const std::string& capture) {
     return capture == kStandardStream ? capture : FullPath(capture);

@@ -21,6 +21,9 @@ std::string CaptureTarget(const std::string& capture);
 // --out-dir, else beside the capture.
 std::string ListingTarget(const CliOptions& options, const std::string& capture);
 
+// The error text when --out-dir names no existing folder, else empty.
+std::string OutputFolderError(const CliOptions& options);
+
 // The error text when two captures would write one listing (the same name,
 // or the same file through a link), else empty.
 std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets);

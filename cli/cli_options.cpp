@@ -35,6 +35,8 @@ const char* const kCliUsage =
     "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler\n"
     "(auch zwei Captures, die dieselbe Liste ergäben).\n";
 
+const char* const kCliUsageHint = "Aufruf: capdecode-cli [OPTIONEN] CAPTURE...  (alle Optionen: capdecode-cli --help)\n";
+
 namespace {
 
 constexpr unsigned kMaxJobs = 1024;
@@ -79,7 +81,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
             options.toStdout = true;
         } else if (arg == "--jobs" || arg.rfind("--jobs=", 0) == 0) {
             if (!valueOf("--jobs", value) || !ParseJobs(value, options.jobs)) {
-                error = "ungültige Anzahl für --jobs: " + value;
+                error = value.empty() ? "--jobs braucht eine Anzahl (1 bis 1024)"
+                                      : "ungültige Anzahl für --jobs: " + value + " (1 bis 1024)";
                 return std::nullopt;
             }
         } else if (arg == "--out-dir" || arg.rfind("--out-dir=", 0) == 0) {

@@ -29,5 +29,7 @@ struct CliOptions {
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
 extern const char* const kCliUsage;
+// The one line a usage error ends with.
+extern const char* const kCliUsageHint;
 
 }  // namespace capdecode

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     std::string usageError;
     const auto cli = ParseCliOptions(args, usageError);
     if (!cli) {
-        std::cerr << "capdecode-cli: " << usageError << "\n\n" << kCliUsage;
+        std::cerr << "capdecode-cli: " << usageError << '\n' << kCliUsageHint;
         return kExitUsage;
     }
     if (cli->help) {
@@ -63,8 +63,11 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> targets;
     for (const std::string& capture : cli->captures) targets.push_back(ListingTarget(*cli, capture));
-    if (const std::string error = SameListingError(cli->captures, targets); !error.empty()) {
-        std::cerr << "capdecode-cli: " << error << '\n';
+    // Refused before anything is decoded, like any usage error.
+    std::string refusal = OutputFolderError(*cli);
+    if (refusal.empty()) refusal = SameListingError(cli->captures, targets);
+    if (!refusal.empty()) {
+        std::cerr << "capdecode-cli: " << refusal << '\n';
         return kExitUsage;
     }
 

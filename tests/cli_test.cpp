@@ -126,6 +126,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
         EXPECT_EQ(run.exitCode, 2) << args;
         EXPECT_NE(run.err.find("Aufruf: capdecode-cli"), std::string::npos) << args;
     }
+    // An output folder that does not exist is refused before anything is decoded.
+    const RunResult noFolder = RunCli(dir_.Path(), "--out-dir nix daten/gestoert.cap");
+    EXPECT_EQ(noFolder.exitCode, 2);
+    EXPECT_EQ(noFolder.err, "capdecode-cli: --out-dir: kein Ordner: nix\n");
     const RunResult help = RunCli(dir_.Path(), "--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--drive"), std::string::npos);
