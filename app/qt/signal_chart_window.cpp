@@ -330,7 +330,7 @@ void SignalChartView::paintEvent(QPaintEvent*) {
         } else {
             const Track track = kTracks[row - static_cast<int>(channels_.size())];
             name = track == Track::Panic ? "PANIC" : track == Track::Events ? "RD/KB/TA" : "Fehler";
-            detail = track == Track::Panic    ? "Panic-Zeilen"
+            detail = track == Track::Panic    ? "PANIC-Zeilen"
                      : track == Track::Events ? "RD blau, KB gr\u00FCn, TA violett"
                                               : "fehlerhafte Zeilen (??, --)";
             painter.setPen(track == Track::Panic ? MarkColor(MarkKind::Panic) : QColor(60, 60, 60));
