@@ -108,7 +108,8 @@ size_t HeaderLineCount(const std::function<std::string(size_t idx)>& lineAt, siz
            StartsWith(lineAt(idx + 1), "\xFC" "berarbeitet von PORTA1B2 : ")) {
         idx += kDriveStampLines;
     }
-    if (idx >= lineCount || !StartsWith(lineAt(idx), "--Parameter")) return 0;
+    // Stamps on a text without a listing header are a header of their own.
+    if (idx >= lineCount || !StartsWith(lineAt(idx), "--Parameter")) return idx;
     return std::min(idx + kListingHeaderLines, lineCount);
 }
 

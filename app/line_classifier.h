@@ -42,8 +42,8 @@ struct LineClass {
 };
 
 // The number of lines at the top that form the header: any drive stamps,
-// then the nine lines from "--Parameter". 0 when the text holds no header
-// there. lineAt(idx) gives the 0-based line idx (idx < lineCount).
+// then the nine lines from "--Parameter" if they follow. 0 when the text
+// holds neither there. lineAt(idx) gives the 0-based line idx (idx < lineCount).
 size_t HeaderLineCount(const std::function<std::string(size_t idx)>& lineAt, size_t lineCount);
 
 // The class of a body line (one below the header). Blanks in front, as

@@ -78,6 +78,7 @@ TEST(HeaderLineCount, CountsStampsAndTheNineHeaderLines) {
         {"one drive stamp", withHeader({rule, stamp, "legend", rule}), 13},
         {"two drive stamps", withHeader({rule, stamp, "legend", rule, rule, stamp, "legend", rule}), 17},
         {"no header", {"    0   PORT[B2]   [00000000]"}, 0},
+        {"a stamp without a header", {rule, stamp, "legend", rule, "    0   PORT[B2]   [00000000]"}, 4},
         {"empty text", {}, 0},
     };
     for (const auto& c : cases) {
