@@ -108,9 +108,10 @@ void DecodeCaptureLineInto(std::string_view input, std::string& out, std::string
     }
     if (!EventFilter.Contains(type)) return;
 
-    out += ' ';
-    AppendRightAligned(out, b3 * 8u, 4);
-    out += ' ';
+    char step[6];  // " ssss ": b3 * 8 has at most four places
+    *PutRightAligned(step + 1, b3 * 8u, 4) = ' ';
+    step[0] = ' ';
+    out.append(step, sizeof step);
     if (!AppendClassText(out, type, b1, b2, b3, lastCopyText)) out.clear();
 }
 
@@ -123,12 +124,16 @@ std::string DecodeCaptureLine(std::string_view line) {
 void FormatTimeRecord(std::string& out, uint8_t b1, uint8_t b2) {
     const unsigned t = b1 + 256u * b2;
     const unsigned r = t % 1800;
-    out += "--"sv;
-    AppendRightAligned(out, t / 1800, 2);
-    out += ':';
-    AppendRightAligned(out, r / 30, 2);
-    out += ':';
-    AppendRightAligned(out, (r % 30) * 2, 2);
+    // Each field fits its two places (the hours reach 36), so the text has a
+    // fixed length and is appended once.
+    const unsigned fields[3] = {t / 1800, r / 30, (r % 30) * 2};
+    char text[10] = {'-', '-', ' ', ' ', ':', ' ', ' ', ':', ' ', ' '};
+    for (int i = 0; i < 3; ++i) {
+        char* at = text + 2 + 3 * i;
+        if (fields[i] >= 10) at[0] = static_cast<char>('0' + fields[i] / 10);
+        at[1] = static_cast<char>('0' + fields[i] % 10);
+    }
+    out.append(text, sizeof text);
 }
 
 bool IsTimeLine(std::string_view text) {
