@@ -136,8 +136,4 @@ void FormatTimeRecord(std::string& out, uint8_t b1, uint8_t b2) {
     out.append(text, sizeof text);
 }
 
-bool IsTimeLine(std::string_view text) {
-    return text.size() >= 5 && text[0] == '-' && text[1] == '-' && text[4] == ':';
-}
-
 }  // namespace capdecode
