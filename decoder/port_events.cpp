@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+using namespace std::string_view_literals;  // literal appends need no strlen
+
 namespace capdecode {
 
 char* PutBitText(char* at, uint8_t value) {
@@ -19,12 +21,11 @@ void BitText(std::string& out, uint8_t value) {
 }
 
 void FormatPortEvent(std::string& out, uint8_t b1, uint8_t b2) {
-    char text[23];
-    char* at = PutText(text, "  PORT[");
-    at = PutHex2(at, b1);
-    at = PutText(at, "]   ");
-    at = PutBitText(at, b2);
-    out.append(text, static_cast<size_t>(at - text));
+    // The frame from a literal, the port and bits written in place.
+    out += "  PORT[..]   [........]"sv;
+    char* const text = out.data() + out.size() - 23;
+    PutHex2(text + 7, b1);
+    PutBitText(text + 13, b2);
 }
 
 bool FormatShaftCopy(std::string& out, uint8_t b1, uint8_t b2, std::string& lastCopyText) {
