@@ -24,6 +24,18 @@ std::string SectionName(int classNumber, uint8_t group) {
     return section;
 }
 
+// The number a key names in decimal without leading zeros, or 256 for any
+// other key.
+unsigned DecimalKeyValue(std::string_view key) {
+    if (key.empty() || key.size() > 3 || (key.size() > 1 && key[0] == '0')) return 256;
+    unsigned value = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9') return 256;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value < 256 ? value : 256;
+}
+
 }  // namespace
 
 DecoderFile::DecoderFile(std::string fileName) : fileName_(std::move(fileName)) {
@@ -59,16 +71,23 @@ void DecoderFile::IndexEventSections() {
         for (unsigned group = 0; group < 256; ++group) {
             auto& slot = eventTexts_[static_cast<size_t>(classNumber - 1) * 256 + group];
             slot.reset();
-            const std::string section = SectionName(classNumber, static_cast<uint8_t>(group));
-            if (!store_.HasSection(section)) continue;
+            const MemIniStore::Section* section = store_.FindSection(SectionName(classNumber, static_cast<uint8_t>(group)));
+            if (section == nullptr) continue;
+            // The section's own keys are read, not 256 looked up: a value's
+            // key is its decimal form, so "07" or "256" is no value's.
+            std::array<const std::string*, 256> byValue{};
+            for (const auto& [key, text] : section->values) {
+                const unsigned value = DecimalKeyValue(key);
+                if (value < 256) byValue[value] = notMissing(&text);
+            }
             auto texts = std::make_unique<EventTexts>();
             for (unsigned value = 0; value < 256; ++value) {
-                if (const std::string* text = notMissing(store_.Find(section, DecimalText(value)))) {
+                if (const std::string* text = byValue[value]) {
                     texts->valueTexts.push_back(*text);
                     texts->valueIndex[value] = static_cast<uint16_t>(texts->valueTexts.size());
                 }
             }
-            texts->templ = notMissing(store_.Find(section, "<>"));
+            texts->templ = notMissing(section->Find("<>"));
             if (texts->templ) texts->field = FindTemplateField(*texts->templ);
             slot = std::move(texts);
         }

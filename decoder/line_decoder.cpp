@@ -108,9 +108,11 @@ void DecodeCaptureLineInto(std::string_view input, std::string& out, std::string
     }
     if (!EventFilter.Contains(type)) return;
 
-    out += ' ';
-    AppendRightAligned(out, b3 * 8u, 4);
-    out += ' ';
+    // " ssss ": b3 * 8 has at most four places. The blanks go in from a
+    // literal and the digits are written in place: a text built aside byte by
+    // byte and copied at once stalls the copy's wide loads.
+    out += "      "sv;
+    PutRightAligned(out.data() + out.size() - 5, b3 * 8u, 4);
     if (!AppendClassText(out, type, b1, b2, b3, lastCopyText)) out.clear();
 }
 
@@ -123,16 +125,16 @@ std::string DecodeCaptureLine(std::string_view line) {
 void FormatTimeRecord(std::string& out, uint8_t b1, uint8_t b2) {
     const unsigned t = b1 + 256u * b2;
     const unsigned r = t % 1800;
-    out += "--"sv;
-    AppendRightAligned(out, t / 1800, 2);
-    out += ':';
-    AppendRightAligned(out, r / 30, 2);
-    out += ':';
-    AppendRightAligned(out, (r % 30) * 2, 2);
-}
-
-bool IsTimeLine(std::string_view text) {
-    return text.size() >= 5 && text[0] == '-' && text[1] == '-' && text[4] == ':';
+    // Each field fits its two places (the hours reach 36): the frame goes in
+    // from a literal and the digits are written in place.
+    const unsigned fields[3] = {t / 1800, r / 30, (r % 30) * 2};
+    out += "--  :  :  "sv;
+    char* const text = out.data() + out.size() - 10;
+    for (int i = 0; i < 3; ++i) {
+        char* at = text + 2 + 3 * i;
+        if (fields[i] >= 10) at[0] = static_cast<char>('0' + fields[i] / 10);
+        at[1] = static_cast<char>('0' + fields[i] % 10);
+    }
 }
 
 }  // namespace capdecode

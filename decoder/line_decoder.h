@@ -25,6 +25,9 @@ void DecodeCaptureLineInto(std::string_view line, std::string& out, std::string&
 void FormatTimeRecord(std::string& out, uint8_t b1, uint8_t b2);
 
 // True for a listing line that is a time line: "--" and ":" as fifth character.
-bool IsTimeLine(std::string_view text);
+// Inline: the decode run asks it for every line.
+inline bool IsTimeLine(std::string_view text) {
+    return text.size() >= 5 && text[0] == '-' && text[1] == '-' && text[4] == ':';
+}
 
 }  // namespace capdecode

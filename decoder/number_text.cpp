@@ -28,17 +28,27 @@ void AppendLongRightAligned(std::string& out, unsigned value, unsigned width) {
 }
 
 void AppendPlainNumbers(std::string& out, unsigned first, unsigned second, unsigned third) {
-    AppendDecimal(out, first);
-    out += ':';
-    AppendDecimal(out, second);
-    out += ',';
-    AppendDecimal(out, third);
+    if ((first | second | third) >= 65536) {
+        AppendLongDecimal(out, first);
+        out += ':';
+        AppendLongDecimal(out, second);
+        out += ',';
+        AppendLongDecimal(out, third);
+        return;
+    }
+    char text[17];
+    char* at = PutDecimal(text, first);
+    *at++ = ':';
+    at = PutDecimal(at, second);
+    *at++ = ',';
+    at = PutDecimal(at, third);
+    out.append(text, static_cast<size_t>(at - text));
 }
 
 void AppendHex2(std::string& out, unsigned char value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    out.push_back(kHex[value >> 4]);
-    out.push_back(kHex[value & 15]);
+    char text[2];
+    PutHex2(text, value);
+    out.append(text, 2);
 }
 
 std::string DecimalText(unsigned value) {

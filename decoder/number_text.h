@@ -2,6 +2,7 @@
 // Number fields of listing lines: decimal without leading zeros, right-aligned
 // and filled with blanks, or hexadecimal with upper-case digits and zeros.
 
+#include <cstddef>
 #include <string>
 
 namespace capdecode {
@@ -10,21 +11,61 @@ namespace capdecode {
 void AppendLongDecimal(std::string& out, unsigned value);
 void AppendLongRightAligned(std::string& out, unsigned value, unsigned width);
 
+// Writers into a caller's char buffer, each returning the place after what it
+// wrote: a formatter builds its fixed part aside and appends it once, as each
+// append to a string pays a capacity check and a length update.
+
+// value in exactly places digits (the lowest ones).
+inline char* PutDigits(char* at, unsigned value, unsigned places) {
+    char* const end = at + places;
+    char* digit = end;
+    do {
+        *--digit = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (digit != at);
+    return end;
+}
+
+inline unsigned DecimalPlaces(unsigned value) {
+    return 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000);
+}
+
+// value (below 100000) in decimal without leading zeros.
+inline char* PutDecimal(char* at, unsigned value) {
+    return PutDigits(at, value, DecimalPlaces(value));
+}
+
+// value (below 100000) right-aligned in width columns, filled with blanks.
+inline char* PutRightAligned(char* at, unsigned value, unsigned width) {
+    const unsigned places = DecimalPlaces(value);
+    for (unsigned i = places; i < width; ++i) *at++ = ' ';
+    return PutDigits(at, value, places);
+}
+
+// A byte as two upper-case hexadecimal digits.
+inline char* PutHex2(char* at, unsigned char value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    at[0] = kHex[value >> 4];
+    at[1] = kHex[value & 15];
+    return at + 2;
+}
+
+// A literal's characters without its terminating zero.
+template <size_t N>
+inline char* PutText(char* at, const char (&text)[N]) {
+    for (size_t i = 0; i + 1 < N; ++i) at[i] = text[i];
+    return at + N - 1;
+}
+
 // Inline: nearly every line has a byte value, a step value or a time field,
 // and a call would cost more than the digits.
 inline void AppendDecimal(std::string& out, unsigned value) {
-    if (value >= 1000) {
+    if (value >= 100000) {
         AppendLongDecimal(out, value);
         return;
     }
-    if (value >= 100) {
-        out.push_back(static_cast<char>('0' + value / 100));
-        value %= 100;
-        out.push_back(static_cast<char>('0' + value / 10));
-    } else if (value >= 10) {
-        out.push_back(static_cast<char>('0' + value / 10));
-    }
-    out.push_back(static_cast<char>('0' + value % 10));
+    char text[5];
+    out.append(text, static_cast<size_t>(PutDecimal(text, value) - text));
 }
 
 // value in decimal, right-aligned in width columns, filled with blanks; a
@@ -34,12 +75,8 @@ inline void AppendRightAligned(std::string& out, unsigned value, unsigned width)
         AppendLongRightAligned(out, value, width);
         return;
     }
-    const unsigned places = 1u + (value >= 10) + (value >= 100) + (value >= 1000);
-    for (unsigned i = places; i < width; ++i) out.push_back(' ');
-    if (places >= 4) out.push_back(static_cast<char>('0' + value / 1000));
-    if (places >= 3) out.push_back(static_cast<char>('0' + value / 100 % 10));
-    if (places >= 2) out.push_back(static_cast<char>('0' + value / 10 % 10));
-    out.push_back(static_cast<char>('0' + value % 10));
+    char text[4];
+    out.append(text, static_cast<size_t>(PutRightAligned(text, value, width) - text));
 }
 // "first:second,third" in decimal: the bare numbers of an event.
 void AppendPlainNumbers(std::string& out, unsigned first, unsigned second, unsigned third);

@@ -14,8 +14,9 @@ constexpr unsigned kFirstRecordModule = 7;
 // A value of "?" counts as missing, like an absent key.
 constexpr std::string_view kMissing = "?";
 
-bool ReplaceFirst(std::string& text, std::string_view placeholder, std::string_view replacement) {
-    size_t at = text.find(placeholder);
+// Replaces the first placeholder at or after start.
+bool ReplaceFirst(std::string& text, size_t start, std::string_view placeholder, std::string_view replacement) {
+    size_t at = text.find(placeholder, start);
     if (at == std::string::npos) return false;
     text.replace(at, placeholder.size(), replacement);
     return true;
@@ -33,33 +34,34 @@ const MemIniStore::Section* SectionWithEntries(const MemIniStore& store, std::st
     return section != nullptr && section->lineCount > 0 ? section : nullptr;
 }
 
-// ExpandPanicText with the section already found (null: none).
-std::string Expand(std::string message, const MemIniStore::Section* section, const PanicRecord& record) {
-    if (message.find('%') == std::string::npos) return message;
+// ExpandPanicText in place on the part of text from start, with the section
+// already found (null: none): the message is expanded where it stands in the
+// line, without a copy of its own.
+void ExpandAt(std::string& text, size_t start, const MemIniStore::Section* section, const PanicRecord& record) {
+    if (text.find('%', start) == std::string::npos) return;
     // The section's "%t" text is read only for a message that asks for it.
-    if (size_t at = message.find("%t"); at != std::string::npos) {
-        const std::string* text = section ? PanicValue(*section, "%t") : nullptr;
-        message.replace(at, 2, text ? std::string_view(*text) : "%t"sv);
+    if (size_t at = text.find("%t", start); at != std::string::npos) {
+        const std::string* value = section ? PanicValue(*section, "%t") : nullptr;
+        text.replace(at, 2, value ? std::string_view(*value) : "%t"sv);
     }
-    ReplaceFirst(message, "%m", DecimalText(record.P[1]));
-    ReplaceFirst(message, "%n", DecimalText(record.P[2]));
-    ReplaceFirst(message, "%o", DecimalText(record.P[3]));
+    ReplaceFirst(text, start, "%m", DecimalText(record.P[1]));
+    ReplaceFirst(text, start, "%n", DecimalText(record.P[2]));
+    ReplaceFirst(text, start, "%o", DecimalText(record.P[3]));
     for (int k = 1; k <= 8; ++k) {
         // Replacements bring no "%" of their own: without one nothing is left to do.
-        if (message.find('%') == std::string::npos) break;
+        if (text.find('%', start) == std::string::npos) break;
         const char placeholder[] = {'%', static_cast<char>('0' + k)};
-        size_t at = message.find(std::string_view(placeholder, 2));
+        size_t at = text.find(std::string_view(placeholder, 2), start);
         if (at == std::string::npos) continue;
         const uint8_t value = record.P[static_cast<size_t>(k - 1)];
-        if (at + 2 < message.size() && message[at + 2] == 'd') {
-            message.replace(at, 3, DecimalText(value));
+        if (at + 2 < text.size() && text[at + 2] == 'd') {
+            text.replace(at, 3, DecimalText(value));
         } else {
-            std::string hex;
-            AppendHex2(hex, value);
-            message.replace(at, 2, hex);
+            char hex[2];
+            PutHex2(hex, value);
+            text.replace(at, 2, hex, 2);
         }
     }
-    return message;
 }
 
 // Appends the message for the event; false when there is none. Reads the
@@ -89,13 +91,10 @@ bool AppendPanicText(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
     const std::string* message = PanicValue(*section, key);
     if (message == nullptr) message = PanicValue(*section, "<>");
     if (message == nullptr || message->empty()) return false;
-    if (message->find('%') == std::string::npos) {
-        out += *message;
-        return true;
-    }
-    const std::string expanded = Expand(*message, section, MakePanicRecord(b1, b2, b3));
-    out += expanded;
-    return !expanded.empty();  // then the caller writes the numbers
+    const size_t start = out.size();
+    out += *message;
+    ExpandAt(out, start, section, MakePanicRecord(b1, b2, b3));
+    return out.size() > start;  // else the caller writes the numbers
 }
 
 }  // namespace
@@ -112,7 +111,8 @@ std::string LookupPanicText(uint8_t b1, uint8_t b2, uint8_t b3) {
 
 std::string ExpandPanicText(std::string message, const std::string& section, const PanicRecord& record) {
     const MemIniStore* store = ErrorTextStore();
-    return Expand(std::move(message), store ? store->FindSection(section) : nullptr, record);
+    ExpandAt(message, 0, store ? store->FindSection(section) : nullptr, record);
+    return message;
 }
 
 void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {

@@ -9,6 +9,8 @@ namespace capdecode {
 
 // "[" + bits 7..0 as "1"/"0" + "]", e.g. 0x12 gives "[00010010]".
 void BitText(std::string& out, uint8_t value);
+// The same ten characters written at at; returns the place after them.
+char* PutBitText(char* at, uint8_t value);
 
 // "  PORT[B2]   [00010010]": port number in hex, then the bit text of b2.
 void FormatPortEvent(std::string& out, uint8_t b1, uint8_t b2);

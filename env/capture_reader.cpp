@@ -105,7 +105,13 @@ bool CaptureLineReader::ReadLine(std::string_view& line) {
         }
         const size_t length = static_cast<size_t>(stop - from);
         pos_ += length + 1;
-        skipLineFeed_ = true;
+        // The LF of a CR LF in the same block is taken at once; one at the
+        // start of the next block is skipped there.
+        if (pos_ < end_) {
+            if (buffer_[pos_] == '\n') ++pos_;
+        } else {
+            skipLineFeed_ = true;
+        }
         if (started) {
             carry_.append(from, length);
             line = carry_;

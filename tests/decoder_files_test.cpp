@@ -17,6 +17,7 @@ using test::WriteBytes;
 
 const char* const kDecoderEntries =
     "[2:3]\n5=X5\n"
+    "[2:4]\n07=Z\n255=Top\n9=first\n9=second\n<>=T [dd]\n"
     "[1:128]\n<>=Text [dd]\n"
     "[3:12]\n<>=Code [hh]\n"
     "[3:13]\n<>=In [bbbbbbbb] end\n"
@@ -56,6 +57,9 @@ TEST_F(DecoderFilesTest, DecoderFileTextsAndTemplates) {
     test::ExpectEachLine({
         {"02,03,05,01", "    8   KB X5", "the value's own key"},
         {"02,03,06,01", "    8   KB 2:3,6", "section found, neither key nor template"},
+        {"02,04,07,01", "    8   KB T [07]", "a key with a leading zero is no value's key"},
+        {"02,04,FF,01", "    8   KB Top", "three-digit key"},
+        {"02,04,09,01", "    8   KB first", "the first key of a name wins"},
         {"01,03,80,00", "    0   RD Text [03]", "RD: section from b2, value from b1"},
         {"03,0C,AB,00", "    0   TA Code [AB]", "hex field"},
         {"03,0D,05,00", "    0   TA In [00000101] end", "bit field"},
