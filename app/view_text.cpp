@@ -14,6 +14,7 @@ constexpr char16_t kHighControlRange[32] = {
 };
 
 struct Tables {
+    std::array<char32_t, 256> toCodePoint{};
     // UTF-8 of each byte: length, then up to three bytes.
     std::array<std::array<char, 4>, 256> toUtf8{};
     std::array<unsigned char, 0x10000> fromCodePoint{};  // 0 where unmapped (except for U+0000)
@@ -21,6 +22,7 @@ struct Tables {
     Tables() {
         for (int b = 0; b < 256; ++b) {
             const char32_t cp = (b >= 0x80 && b < 0xA0) ? kHighControlRange[b - 0x80] : static_cast<char32_t>(b);
+            toCodePoint[b] = cp;
             fromCodePoint[cp] = static_cast<unsigned char>(b);
             auto& u = toUtf8[b];
             if (cp < 0x80) {
@@ -39,6 +41,20 @@ const Tables& CodecTables() {
     static const Tables tables;
     return tables;
 }
+
+}  // namespace
+
+char32_t Cp1252CodePoint(unsigned char byte) {
+    return CodecTables().toCodePoint[byte];
+}
+
+int Cp1252ByteOf(char32_t codePoint) {
+    if (codePoint > 0xFFFF) return -1;
+    const unsigned char b = CodecTables().fromCodePoint[codePoint];
+    return b != 0 || codePoint == 0 ? b : -1;
+}
+
+namespace {
 
 // Writes the UTF-8 of bytes at out, which has room for 3 bytes each; returns the end.
 char* WriteUtf8(std::string_view bytes, char* out) {

@@ -14,6 +14,12 @@ namespace capdecode {
 // Appends the UTF-8 form of Windows-1252 bytes; every byte has one (the
 // five bytes Windows-1252 leaves undefined stand for the control characters
 // of the same value).
+// The character a Windows-1252 byte stands for; the five bytes it leaves
+// undefined stand for the control characters of the same value.
+char32_t Cp1252CodePoint(unsigned char byte);
+// The byte that stands for a character; -1 when Windows-1252 has none.
+int Cp1252ByteOf(char32_t codePoint);
+
 void AppendCp1252AsUtf8(std::string_view bytes, std::string& out);
 std::string Cp1252ToUtf8(std::string_view bytes);
 
