@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
@@ -40,8 +41,18 @@ RunResult RunCli(const std::string& folder, const std::string& args, const std::
                  bool asUser = false) {
     TempDir io;
     const std::string user = asUser && ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    std::string program = CAPDECODE_CLI_PATH;
+    if (!user.empty()) {
+        // The build folder may lie where that user cannot go (a clone in /root).
+        program = folder + "/capdecode-cli";
+        std::filesystem::copy_file(CAPDECODE_CLI_PATH, program, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_read |
+                                                  std::filesystem::perms::others_exec);
+    }
     const std::string command = "cd " + Quoted(folder) + " && LC_ALL=C XDG_CONFIG_HOME=/nonexistent/capdecode-tests " +
-                                env + " " + user + Quoted(CAPDECODE_CLI_PATH) + " " + args + " >" +
+                                env + " " + user + Quoted(program) + " " + args + " >" +
                                 Quoted(io.File("out")) + " 2>" + Quoted(io.File("err"));
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(io.File("out")), ReadBytes(io.File("err"))};
