@@ -67,19 +67,13 @@ bool IsCaptureName(const QString& fileName) {
 }
 
 // A status bar label too narrow for its text shows as much as fits, with
-// "…" where text is left out, and the whole text as its tooltip; text()
-// stays the whole text.
+// "…" where text is left out; text() stays the whole text.
 class ElidedLabel : public QLabel {
 public:
     ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
         setMinimumWidth(1);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
-    void SetText(const QString& text) {
-        setText(text);
-        setToolTip(text.trimmed());
-    }
-
 protected:
     void paintEvent(QPaintEvent* event) override {
         QFrame::paintEvent(event);  // the panel's frame
@@ -397,7 +391,7 @@ void MainWindow::ShowWarnings() {
     if (warnings.empty()) return;
     QStringList texts;
     for (const std::string& warning : warnings) texts << QString::fromLocal8Bit(warning);  // system messages, file names
-    static_cast<ElidedLabel*>(warningPanel_)->SetText(texts.join("  |  "));
+    warningPanel_->setText(texts.join("  |  "));
     warningPanel_->setToolTip(texts.join("\n"));
     warningPanel_->show();
 }
@@ -420,7 +414,8 @@ void MainWindow::ShowTextFile(const std::string& name) {
     EndLongRun();
     editor_->setFocus();
     ShownFileName = name;
-    static_cast<ElidedLabel*>(statusPanels_[2])->SetText("   " + DisplayPath(name));
+    statusPanels_[2]->setText("   " + DisplayPath(name));
+    statusPanels_[2]->setToolTip(DisplayPath(name));  // whole where the panel shortens it
 }
 
 void MainWindow::RunDecode() {
