@@ -152,8 +152,7 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
     for (const std::string& line : HeaderLines(captureFileName, listingName, options.header)) write(line);
 
     std::string remembered;
-    // A listing depends on its capture file alone, not on the run before it.
-    std::string lastCopyText;
+    DecodeRunState run;
     std::string_view line;
     std::string text;
     while (capture.ReadLine(line)) {
@@ -161,7 +160,7 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
         if (line.front() == ';') {
             text.assign(line);
         } else {
-            DecodeCaptureLineInto(line, text, lastCopyText);
+            DecodeCaptureLineInto(line, text, run);
         }
         if (text.empty() || text == remembered) continue;
         write(text);

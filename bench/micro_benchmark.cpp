@@ -38,9 +38,10 @@ void BM_DecodeCaptureLine(benchmark::State& state, const char* line) {
     UseDecoderFile(100);
     EventFilter = kDefaultEventTypes;
     std::string out;  // reused, as the decode run does
+    DecodeRunState run;
     for (auto _ : state) {
-        LastCopyText.clear();
-        DecodeCaptureLineInto(line, out, LastCopyText);
+        run.lastCopyText.clear();
+        DecodeCaptureLineInto(line, out, run);
         benchmark::DoNotOptimize(out.data());
     }
 }

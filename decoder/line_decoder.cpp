@@ -36,7 +36,7 @@ int HexDigitValue(char c) {
 }
 
 // Appends the class text; false when there is none (a repeated shaft copy).
-bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uint8_t b3, std::string& lastCopyText) {
+bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uint8_t b3, DecodeRunState& run) {
     switch (type) {
         case 1:  // RD: group from b2, value from b1
             out += "  RD "sv;
@@ -59,16 +59,16 @@ bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uin
             AppendPlainNumbers(out, type, b1, b2);
             return true;
         case 6: FormatPortEvent(out, b1, b2); return true;
-        case 7: return FormatShaftCopy(out, b1, b2, lastCopyText);
+        case 7: return FormatShaftCopy(out, b1, b2, run.lastCopyText);
         case 8: FormatApproach(out, b2); return true;
-        case 9: FormatPanic(out, b1, b2, b3); return true;
+        case 9: run.panicTexts.Format(out, b1, b2, b3); return true;
         default: AppendPlainNumbers(out, type, b1, b2); return true;
     }
 }
 
 }  // namespace
 
-void DecodeCaptureLineInto(std::string_view input, std::string& out, std::string& lastCopyText) {
+void DecodeCaptureLineInto(std::string_view input, std::string& out, DecodeRunState& run) {
     out.clear();
     std::string_view line = input;
     std::string filled;
@@ -113,12 +113,15 @@ void DecodeCaptureLineInto(std::string_view input, std::string& out, std::string
     // byte and copied at once stalls the copy's wide loads.
     out += "      "sv;
     PutRightAligned(out.data() + out.size() - 5, b3 * 8u, 4);
-    if (!AppendClassText(out, type, b1, b2, b3, lastCopyText)) out.clear();
+    if (!AppendClassText(out, type, b1, b2, b3, run)) out.clear();
 }
 
 std::string DecodeCaptureLine(std::string_view line) {
+    DecodeRunState run;
+    run.lastCopyText.swap(LastCopyText);
     std::string out;
-    DecodeCaptureLineInto(line, out, LastCopyText);
+    DecodeCaptureLineInto(line, out, run);
+    LastCopyText.swap(run.lastCopyText);
     return out;
 }
 

@@ -2,7 +2,9 @@
 // One capture line in, one listing line out: validation, time records, the
 // event filter and the dispatch to the formatters of the event types.
 
+#include "decoder/decoder_startup.h"
 #include "decoder/decoder_values.h"
+#include "decoder/panic_events.h"
 
 #include <cstdint>
 #include <string>
@@ -12,14 +14,21 @@ namespace capdecode {
 
 inline constexpr uint8_t kTimeRecordType = 254;
 
+// What a decode run carries from line to line: its own, so that runs never
+// see each other's and a listing depends on its capture file alone.
+struct DecodeRunState {
+    std::string lastCopyText;  // the last shaft-copying class text
+    PanicTexts panicTexts{ErrorTextStore()};
+};
+
 // Listing line for a capture line given without its line end, or the empty
 // text when nothing is to be listed. Never fails: a line without a comma
 // comes back as "--" + line, a bad hex digit as "??" + line.
 std::string DecodeCaptureLine(std::string_view line);
 // The same into out, which it empties first and whose storage it reuses,
-// with the run's own last shaft-copying text: the form a decode run calls
-// once per line. DecodeCaptureLine uses the program-wide LastCopyText.
-void DecodeCaptureLineInto(std::string_view line, std::string& out, std::string& lastCopyText);
+// with the run's own state: the form a decode run calls once per line.
+// DecodeCaptureLine uses the program-wide LastCopyText.
+void DecodeCaptureLineInto(std::string_view line, std::string& out, DecodeRunState& run);
 
 // "--hh:mm:ss" from a count of 2-second steps (b1 low byte), blank-filled.
 void FormatTimeRecord(std::string& out, uint8_t b1, uint8_t b2);

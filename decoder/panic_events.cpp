@@ -3,6 +3,8 @@
 #include "decoder/decoder_startup.h"
 #include "decoder/number_text.h"
 
+#include <algorithm>
+
 using namespace std::string_view_literals;  // literal appends need no strlen
 
 namespace capdecode {
@@ -14,14 +16,6 @@ constexpr unsigned kFirstRecordModule = 7;
 // A value of "?" counts as missing, like an absent key.
 constexpr std::string_view kMissing = "?";
 
-// Replaces the first placeholder at or after start.
-bool ReplaceFirst(std::string& text, size_t start, std::string_view placeholder, std::string_view replacement) {
-    size_t at = text.find(placeholder, start);
-    if (at == std::string::npos) return false;
-    text.replace(at, placeholder.size(), replacement);
-    return true;
-}
-
 // The value of key in the section as it stands in the store; null when it
 // is missing or "?".
 const std::string* PanicValue(const MemIniStore::Section& section, std::string_view key) {
@@ -29,24 +23,24 @@ const std::string* PanicValue(const MemIniStore::Section& section, std::string_v
     return value != nullptr && *value != kMissing ? value : nullptr;
 }
 
-const MemIniStore::Section* SectionWithEntries(const MemIniStore& store, std::string_view name) {
-    const MemIniStore::Section* section = store.FindSection(name);
-    return section != nullptr && section->lineCount > 0 ? section : nullptr;
+// Replaces the first "%t" from start with typeText (null: it stays).
+void FillTypeText(std::string& text, size_t start, const std::string* typeText) {
+    if (size_t at = text.find("%t", start); at != std::string::npos) {
+        text.replace(at, 2, typeText ? std::string_view(*typeText) : "%t"sv);
+    }
 }
 
-// ExpandPanicText in place on the part of text from start, with the section
-// already found (null: none): the message is expanded where it stands in the
-// line, without a copy of its own.
-void ExpandAt(std::string& text, size_t start, const MemIniStore::Section* section, const PanicRecord& record) {
-    if (text.find('%', start) == std::string::npos) return;
-    // The section's "%t" text is read only for a message that asks for it.
-    if (size_t at = text.find("%t", start); at != std::string::npos) {
-        const std::string* value = section ? PanicValue(*section, "%t") : nullptr;
-        text.replace(at, 2, value ? std::string_view(*value) : "%t"sv);
-    }
-    ReplaceFirst(text, start, "%m", DecimalText(record.P[1]));
-    ReplaceFirst(text, start, "%n", DecimalText(record.P[2]));
-    ReplaceFirst(text, start, "%o", DecimalText(record.P[3]));
+// Replaces the first "%m", "%n", "%o", then "%1".."%8" from start, each on
+// the text as changed before.
+void FillNumbers(std::string& text, size_t start, const PanicRecord& record) {
+    auto replaceFirst = [&](std::string_view placeholder, unsigned value) {
+        if (size_t at = text.find(placeholder, start); at != std::string::npos) {
+            text.replace(at, placeholder.size(), DecimalText(value));
+        }
+    };
+    replaceFirst("%m", record.P[1]);
+    replaceFirst("%n", record.P[2]);
+    replaceFirst("%o", record.P[3]);
     for (int k = 1; k <= 8; ++k) {
         // Replacements bring no "%" of their own: without one nothing is left to do.
         if (text.find('%', start) == std::string::npos) break;
@@ -64,37 +58,9 @@ void ExpandAt(std::string& text, size_t start, const MemIniStore::Section* secti
     }
 }
 
-// Appends the message for the event; false when there is none. Reads the
-// store in place and searches the section once: a panic line must not cost
-// a copy of every text it touches.
-bool AppendPanicText(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
-    const MemIniStore* store = ErrorTextStore();
-    if (store == nullptr) return false;
-    // Short names: built in place, no allocation.
-    std::string name;
-    std::string key;
-    AppendDecimal(name, b1);
-    name += ':';
-    AppendDecimal(name, b2);
-    AppendDecimal(key, b3);
-    const MemIniStore::Section* section = SectionWithEntries(*store, name);
-    if (section == nullptr) {
-        name.clear();
-        AppendDecimal(name, b1);
-        key.clear();
-        AppendDecimal(key, b2);
-        section = SectionWithEntries(*store, name);
-        if (section == nullptr) return false;
-    }
-    // The key's message, else the section's "<>"; an empty value ends the
-    // search: it does not lead on to "<>".
-    const std::string* message = PanicValue(*section, key);
-    if (message == nullptr) message = PanicValue(*section, "<>");
-    if (message == nullptr || message->empty()) return false;
-    const size_t start = out.size();
-    out += *message;
-    ExpandAt(out, start, section, MakePanicRecord(b1, b2, b3));
-    return out.size() > start;  // else the caller writes the numbers
+// '1'..'8' name the record's bytes, 'm', 'n' and 'o' the event's.
+bool IsParameter(char name) {
+    return name >= '1' && name <= '8';
 }
 
 }  // namespace
@@ -103,19 +69,60 @@ PanicRecord MakePanicRecord(uint8_t b1, uint8_t b2, uint8_t b3) {
     return PanicRecord{{0xF7, b1, b2, b3, 0, 0, 0, 0}};
 }
 
-std::string LookupPanicText(uint8_t b1, uint8_t b2, uint8_t b3) {
-    std::string message;
-    AppendPanicText(message, b1, b2, b3);
-    return message;
-}
-
 std::string ExpandPanicText(std::string message, const std::string& section, const PanicRecord& record) {
+    if (message.find('%') == std::string::npos) return message;
     const MemIniStore* store = ErrorTextStore();
-    ExpandAt(message, 0, store ? store->FindSection(section) : nullptr, record);
+    const MemIniStore::Section* entries = store ? store->FindSection(section) : nullptr;
+    FillTypeText(message, 0, entries ? PanicValue(*entries, "%t") : nullptr);
+    FillNumbers(message, 0, record);
     return message;
 }
 
-void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
+PanicMessage::PanicMessage(std::string_view message, const std::string* typeText) : text_(message) {
+    if (text_.find('%') == std::string::npos) return;
+    FillTypeText(text_, 0, typeText);
+    if (text_.find("%%") != std::string::npos) {
+        inOrder_ = true;
+        return;
+    }
+    // Without "%%" no filled number touches a "%", so each placeholder filled
+    // is one that stands in the text now, and the first of its name.
+    for (char name : {'m', 'n', 'o', '1', '2', '3', '4', '5', '6', '7', '8'}) {
+        const char placeholder[] = {'%', name};
+        const size_t at = text_.find(std::string_view(placeholder, 2));
+        if (at == std::string::npos) continue;
+        const bool decimal = IsParameter(name) && at + 2 < text_.size() && text_[at + 2] == 'd';
+        fields_.push_back({at, decimal ? 3u : 2u, name, decimal});
+    }
+    std::sort(fields_.begin(), fields_.end(), [](const Field& a, const Field& b) { return a.at < b.at; });
+}
+
+void PanicMessage::AppendExpanded(std::string& out, const PanicRecord& record) const {
+    if (inOrder_) {
+        const size_t start = out.size();
+        out += text_;
+        FillNumbers(out, start, record);
+        return;
+    }
+    size_t done = 0;
+    for (const Field& field : fields_) {
+        out.append(text_, done, field.at - done);
+        if (IsParameter(field.name)) {
+            const uint8_t value = record.P[static_cast<size_t>(field.name - '1')];
+            if (field.decimal) {
+                AppendDecimal(out, value);
+            } else {
+                AppendHex2(out, value);
+            }
+        } else {
+            AppendDecimal(out, record.P[field.name == 'm' ? 1 : field.name == 'n' ? 2 : 3]);
+        }
+        done = field.at + field.size;
+    }
+    out.append(text_, done);
+}
+
+void PanicTexts::Format(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
     if (b1 < kFirstRecordModule) {
         out += kModuleLabels[b1];
         out += " PANIC  ["sv;
@@ -126,7 +133,10 @@ void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
     } else {
         out += "  REC "sv;
     }
-    if (AppendPanicText(out, b1, b2, b3)) return;
+    if (const PanicMessage* message = MessageFor(b1, b2, b3)) {
+        message->AppendExpanded(out, MakePanicRecord(b1, b2, b3));
+        return;
+    }
     out += "       ["sv;
     AppendDecimal(out, b1);
     out += ':';
@@ -134,6 +144,60 @@ void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
     out += ':';
     AppendDecimal(out, b3);
     out += ']';
+}
+
+// The message of section "b1:b2" under key b3, else of section "b1" under
+// key b2; either under "<>" when the key has none. Null when there is none
+// or it expands to nothing.
+const PanicMessage* PanicTexts::MessageFor(uint8_t b1, uint8_t b2, uint8_t b3) {
+    if (store_ == nullptr) return nullptr;
+    if (sectionOf_.empty()) sectionOf_.assign(65536 + 256, kUnknown);
+    uint8_t key = b3;
+    int32_t& own = sectionOf_[b1 * 256u + b2];
+    if (own == kUnknown) own = FindSection(DecimalText(b1) + ':' + DecimalText(b2));
+    int32_t index = own;
+    if (index == kNone) {
+        key = b2;
+        int32_t& module = sectionOf_[65536u + b1];
+        if (module == kUnknown) module = FindSection(DecimalText(b1));
+        index = module;
+        if (index == kNone) return nullptr;
+    }
+    Section& section = sections_[static_cast<size_t>(index)];
+    int32_t& message = section.messageOf[key];
+    if (message == kUnknown) {
+        // An empty value ends the search: it does not lead on to "<>".
+        if (const std::string* own = PanicValue(*section.entries, DecimalText(key))) {
+            message = Prepare(section, own);
+        } else {
+            if (section.templ == kUnknown) section.templ = Prepare(section, PanicValue(*section.entries, "<>"));
+            message = section.templ;
+        }
+    }
+    return message == kNone ? nullptr : &section.messages[static_cast<size_t>(message)];
+}
+
+// The index of the section of that name, or kNone: only one with entries counts.
+int32_t PanicTexts::FindSection(const std::string& name) {
+    const MemIniStore::Section* entries = store_->FindSection(name);
+    if (entries == nullptr || entries->lineCount == 0) return kNone;
+    Section& section = sections_.emplace_back();
+    section.entries = entries;
+    section.messageOf.fill(kUnknown);
+    section.templ = kUnknown;
+    return static_cast<int32_t>(sections_.size() - 1);
+}
+
+int32_t PanicTexts::Prepare(Section& section, const std::string* message) {
+    if (message == nullptr || message->empty()) return kNone;
+    PanicMessage prepared(*message, PanicValue(*section.entries, "%t"));
+    if (prepared.Empty()) return kNone;  // else the caller writes the numbers
+    section.messages.push_back(std::move(prepared));
+    return static_cast<int32_t>(section.messages.size() - 1);
+}
+
+void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
+    PanicTexts(ErrorTextStore()).Format(out, b1, b2, b3);
 }
 
 }  // namespace capdecode

@@ -2,9 +2,13 @@
 // Panic events: module label, PANIC bracket and the message of the error-text
 // file (held in IniStore once the decoder has started).
 
+#include "env/ini_store.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace capdecode {
 
@@ -15,15 +19,69 @@ struct PanicRecord {
 
 PanicRecord MakePanicRecord(uint8_t b1, uint8_t b2, uint8_t b3);
 
-// Appends the class text of a panic event; never empty.
-void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3);
-
-// Message for the event from section "b1:b2" or else "b1", expanded; the
-// empty text when there is none.
-std::string LookupPanicText(uint8_t b1, uint8_t b2, uint8_t b3);
-
 // Replaces the first "%t", "%m", "%n", "%o" and "%1".."%8" (with an optional
 // "d" for decimal) in this order, each on the text as changed before.
 std::string ExpandPanicText(std::string message, const std::string& section, const PanicRecord& record);
+
+// A message with its "%t" filled in, ready to be expanded for many events:
+// the places of its other placeholders are found once. Expands exactly as
+// ExpandPanicText does.
+class PanicMessage {
+public:
+    // typeText is the section's "%t" text, null when it has none.
+    PanicMessage(std::string_view message, const std::string* typeText);
+    // Appends the message expanded for record.
+    void AppendExpanded(std::string& out, const PanicRecord& record) const;
+    bool Empty() const { return text_.empty(); }
+
+private:
+    struct Field {
+        size_t at;     // index in text_
+        size_t size;   // of the placeholder
+        char name;     // 'm', 'n', 'o', or '1'..'8'
+        bool decimal;  // "%1d".."%8d"
+    };
+    std::string text_;
+    std::vector<Field> fields_;  // by place
+    // "%%" in the text: a filled number may form a new placeholder with the
+    // "%" before it, so the fields are filled one after the other.
+    bool inOrder_ = false;
+};
+
+// The panic messages of the error-text store, found and prepared at their first
+// use: a run's panic line then costs neither a section search nor a scan of
+// its message. Valid as long as the store; one per run, as it fills itself.
+class PanicTexts {
+public:
+    explicit PanicTexts(const MemIniStore* store) : store_(store) {}
+
+    // Appends the class text of a panic event; never empty.
+    void Format(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3);
+
+private:
+    // An event section with its messages by key, each prepared once.
+    struct Section {
+        const MemIniStore::Section* entries;
+        std::array<int32_t, 256> messageOf;  // kUnknown, kNone or an index into messages
+        int32_t templ;                       // the "<>" message: kUnknown, kNone or an index
+        std::vector<PanicMessage> messages;
+    };
+    static constexpr int32_t kUnknown = -1;
+    static constexpr int32_t kNone = -2;
+
+    const PanicMessage* MessageFor(uint8_t b1, uint8_t b2, uint8_t b3);
+    int32_t FindSection(const std::string& name);
+    int32_t Prepare(Section& section, const std::string* message);
+
+    const MemIniStore* store_;
+    // The section of "b1:b2" at b1 * 256 + b2, of "b1" at 65536 + b1; made
+    // only at the first panic, so a run without one pays nothing.
+    std::vector<int32_t> sectionOf_;
+    std::vector<Section> sections_;
+};
+
+// Appends the class text of a panic event; never empty. Reads the store
+// afresh: for single lines, as a run keeps a PanicTexts of its own.
+void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3);
 
 }  // namespace capdecode

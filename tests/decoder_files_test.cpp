@@ -155,6 +155,34 @@ TEST(ExpandPanicText, PlaceholderOrderAndForms) {
     EXPECT_EQ(ExpandPanicText("%M %m", "", record), "%M 3") << "placeholders are case-sensitive";
 }
 
+// A run prepares each message once and fills its placeholders by place; the
+// result must be what filling them one after the other gives.
+TEST_F(DecoderFilesTest, PreparedMessagesExpandAsInOrder) {
+    IniStore = std::make_unique<MemIniStore>(MemIniStore::FromText("[typed]\n%t=T%1%%m\n[plain]\nx=1\n"));
+    const std::string typeText = "T%1%%m";
+    const struct Case {
+        const char* name;
+        const char* message;
+        bool typed;
+    } cases[] = {
+        {"every placeholder once", "%o %n %m %8 %7d %6 %5 %4d %3 %2d %1", false},
+        {"second occurrences stay", "%m %m %1 %1d", false},
+        {"d after a placeholder that is filled", "%1%m d", false},
+        {"%% lets a filled number form a placeholder", "%%m %%1 %1", false},
+        {"%t brings placeholders and a %%", "%t %n %t", true},
+        {"missing %t stays", "a %t %o", false},
+        {"placeholder at the end", "end %8", false},
+        {"no placeholder", "plain text", false},
+    };
+    for (const Case& c : cases) {
+        for (const PanicRecord& record : {MakePanicRecord(3, 17, 5), MakePanicRecord(0x3A, 200, 0)}) {
+            std::string prepared = "x";
+            PanicMessage(c.message, c.typed ? &typeText : nullptr).AppendExpanded(prepared, record);
+            EXPECT_EQ(prepared, "x" + ExpandPanicText(c.message, c.typed ? "typed" : "plain", record)) << c.name;
+        }
+    }
+}
+
 TEST(DecoderVersion, Text) {
     EXPECT_EQ(DecoderVersionText(), "unit26.040402");
 }

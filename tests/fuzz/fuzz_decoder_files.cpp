@@ -86,6 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckFill(text, 'd', value);
     CheckFill(text, 'h', value);
     CheckFill(text, 'b', value);
-    ExpandPanicText(text, text.substr(0, 16), MakePanicRecord(group, value, b3));
+    // A prepared message expands as filling its placeholders in order does.
+    const std::string section = text.substr(0, 16);
+    const PanicRecord record = MakePanicRecord(group, value, b3);
+    const MemIniStore::Section* entries = IniStore->FindSection(section);
+    const std::string* typeText = entries ? entries->Find("%t") : nullptr;
+    if (typeText != nullptr && *typeText == "?") typeText = nullptr;
+    std::string prepared;
+    PanicMessage(text, typeText).AppendExpanded(prepared, record);
+    if (prepared != ExpandPanicText(text, section, record)) std::abort();
     return 0;
 }
