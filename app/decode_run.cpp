@@ -16,14 +16,38 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace std::string_view_literals;
 
 namespace capdecode {
 namespace {
 
 const std::string kHeaderRule(72, '-');
+
+// Big enough that a write costs little per line, small enough to stay in the cache.
+constexpr size_t kBlockSize = 1 << 20;
+
+// Equal texts. Lines that differ mostly differ in their first or last bytes,
+// which are compared in place before a call compares the rest.
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() >= 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a.data(), 8);
+        std::memcpy(&y, b.data(), 8);
+        if (x != y) return false;
+        std::memcpy(&x, a.data() + a.size() - 8, 8);
+        std::memcpy(&y, b.data() + b.size() - 8, 8);
+        if (x != y) return false;
+    }
+    return a == b;
+}
 
 // On Linux nothing stops a file from being opened for writing while it is
 // read, so an output must refuse to be its own capture file explicitly.
@@ -151,22 +175,62 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
     for (const std::string& line : options.prologue) write(line);
     for (const std::string& line : HeaderLines(captureFileName, listingName, options.header)) write(line);
 
-    std::string remembered;
+    // The body is made in one block, each line decoded where it is written,
+    // and the line a repeat is compared with is found there, not copied.
+    std::string block;
+    block.reserve(kBlockSize + kBlockSize / 4);
+    size_t rememberedAt = 0;
+    size_t rememberedSize = 0;
+    bool rememberedInBlock = false;
+    std::string rememberedAside;  // before the block is written, or an edited line's original
+    auto remembered = [&] {
+        return rememberedInBlock ? std::string_view(block.data() + rememberedAt, rememberedSize)
+                                 : std::string_view(rememberedAside);
+    };
     DecodeRunState run;
     std::string_view line;
-    std::string text;
     while (capture.ReadLine(line)) {
         if (line.empty()) continue;
+        const size_t start = block.size();
         if (line.front() == ';') {
-            text.assign(line);
+            block.append(line);
         } else {
-            DecodeCaptureLineInto(line, text, run);
+            AppendDecodedLine(line, block, run);
         }
-        if (text.empty() || text == remembered) continue;
-        write(text);
-        // Swapping keeps both buffers' storage; the next line overwrites text.
-        if (!IsTimeLine(text)) remembered.swap(text);
+        const size_t size = block.size() - start;
+        if (size == 0 || SameText(std::string_view(block.data() + start, size), remembered())) {
+            block.resize(start);
+            continue;
+        }
+        const bool timeLine = IsTimeLine(std::string_view(block.data() + start, size));
+        if (options.editLine) {
+            // The line is remembered as decoded, not as edited.
+            if (!timeLine) {
+                rememberedAside.assign(block, start, size);
+                rememberedInBlock = false;
+            }
+            edited.assign(block, start, size);
+            options.editLine(edited, index);
+            block.resize(start);
+            block += edited;
+        } else if (!timeLine) {
+            rememberedAt = start;
+            rememberedSize = size;
+            rememberedInBlock = true;
+        }
+        block += "\r\n"sv;
+        ++index;
+        if (options.progress && index % kProgressLines == 0) options.progress(index);
+        if (block.size() >= kBlockSize) {
+            if (rememberedInBlock) {
+                rememberedAside.assign(remembered());
+                rememberedInBlock = false;
+            }
+            listing.WriteBlock(block);
+            block.clear();
+        }
     }
+    listing.WriteBlock(block);
     listing.Close();
     capture.Close();
     return listingName;

@@ -41,7 +41,8 @@ void BM_DecodeCaptureLine(benchmark::State& state, const char* line) {
     DecodeRunState run;
     for (auto _ : state) {
         run.lastCopyText.clear();
-        DecodeCaptureLineInto(line, out, run);
+        out.clear();
+        AppendDecodedLine(line, out, run);
         benchmark::DoNotOptimize(out.data());
     }
 }

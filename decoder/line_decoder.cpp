@@ -68,8 +68,8 @@ bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uin
 
 }  // namespace
 
-void DecodeCaptureLineInto(std::string_view input, std::string& out, DecodeRunState& run) {
-    out.clear();
+void AppendDecodedLine(std::string_view input, std::string& out, DecodeRunState& run) {
+    const size_t start = out.size();
     std::string_view line = input;
     std::string filled;
     if (line.size() < kFilledLength) {
@@ -113,14 +113,14 @@ void DecodeCaptureLineInto(std::string_view input, std::string& out, DecodeRunSt
     // byte and copied at once stalls the copy's wide loads.
     out += "      "sv;
     PutRightAligned(out.data() + out.size() - 5, b3 * 8u, 4);
-    if (!AppendClassText(out, type, b1, b2, b3, run)) out.clear();
+    if (!AppendClassText(out, type, b1, b2, b3, run)) out.resize(start);
 }
 
 std::string DecodeCaptureLine(std::string_view line) {
     DecodeRunState run;
     run.lastCopyText.swap(LastCopyText);
     std::string out;
-    DecodeCaptureLineInto(line, out, run);
+    AppendDecodedLine(line, out, run);
     LastCopyText.swap(run.lastCopyText);
     return out;
 }
@@ -135,7 +135,7 @@ void FormatTimeRecord(std::string& out, uint8_t b1, uint8_t b2) {
     char* const text = out.data() + out.size() - 10;
     for (int i = 0; i < 3; ++i) {
         char* at = text + 2 + 3 * i;
-        if (fields[i] >= 10) at[0] = static_cast<char>('0' + fields[i] / 10);
+        at[0] = fields[i] >= 10 ? static_cast<char>('0' + fields[i] / 10) : ' ';
         at[1] = static_cast<char>('0' + fields[i] % 10);
     }
 }

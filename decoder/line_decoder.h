@@ -25,10 +25,11 @@ struct DecodeRunState {
 // text when nothing is to be listed. Never fails: a line without a comma
 // comes back as "--" + line, a bad hex digit as "??" + line.
 std::string DecodeCaptureLine(std::string_view line);
-// The same into out, which it empties first and whose storage it reuses,
-// with the run's own state: the form a decode run calls once per line.
-// DecodeCaptureLine uses the program-wide LastCopyText.
-void DecodeCaptureLineInto(std::string_view line, std::string& out, DecodeRunState& run);
+// The same appended to out, with the run's own state: the form a decode run
+// calls once per line, so the line is made where it is written. Appends
+// nothing when nothing is to be listed. DecodeCaptureLine uses the
+// program-wide LastCopyText.
+void AppendDecodedLine(std::string_view line, std::string& out, DecodeRunState& run);
 
 // "--hh:mm:ss" from a count of 2-second steps (b1 low byte), blank-filled.
 void FormatTimeRecord(std::string& out, uint8_t b1, uint8_t b2);

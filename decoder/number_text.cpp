@@ -36,7 +36,7 @@ void AppendPlainNumbers(std::string& out, unsigned first, unsigned second, unsig
         AppendLongDecimal(out, third);
         return;
     }
-    char text[17];
+    char text[20];  // three numbers of five places, two signs, room for the last write
     char* at = PutDecimal(text, first);
     *at++ = ':';
     at = PutDecimal(at, second);

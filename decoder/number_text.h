@@ -2,7 +2,9 @@
 // Number fields of listing lines: decimal without leading zeros, right-aligned
 // and filled with blanks, or hexadecimal with upper-case digits and zeros.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace capdecode {
@@ -30,16 +32,41 @@ inline unsigned DecimalPlaces(unsigned value) {
     return 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000);
 }
 
-// value (below 100000) in decimal without leading zeros.
-inline char* PutDecimal(char* at, unsigned value) {
-    return PutDigits(at, value, DecimalPlaces(value));
+// value (below 10000) in four places, leading zeros as blanks ("  42"),
+// then four blanks. No branch on the number's length: the lengths of random
+// data's numbers mispredict.
+inline void PutBlankFilled(char (&places)[8], unsigned value) {
+    places[0] = value >= 1000 ? static_cast<char>('0' + value / 1000) : ' ';
+    places[1] = value >= 100 ? static_cast<char>('0' + value / 100 % 10) : ' ';
+    places[2] = value >= 10 ? static_cast<char>('0' + value / 10 % 10) : ' ';
+    places[3] = static_cast<char>('0' + value % 10);
+    std::memcpy(places + 4, "    ", 4);
 }
 
-// value (below 100000) right-aligned in width columns, filled with blanks.
+// value (below 100000) in decimal without leading zeros. Writes four bytes
+// or five digits: the caller has room for four.
+inline char* PutDecimal(char* at, unsigned value) {
+    if (value >= 10000) return PutDigits(at, value, 5);
+    char places[8];
+    PutBlankFilled(places, value);
+    const unsigned count = DecimalPlaces(value);
+    std::memcpy(at, places + 4 - count, 4);
+    return at + count;
+}
+
+// value (below 100000) right-aligned in width (at most 4) columns, filled
+// with blanks; a wider number takes the columns it needs. Writes four bytes
+// or more: the caller has room for four.
 inline char* PutRightAligned(char* at, unsigned value, unsigned width) {
-    const unsigned places = DecimalPlaces(value);
-    for (unsigned i = places; i < width; ++i) *at++ = ' ';
-    return PutDigits(at, value, places);
+    if (value >= 10000) {
+        for (unsigned i = 5; i < width; ++i) *at++ = ' ';
+        return PutDigits(at, value, 5);
+    }
+    char places[8];
+    PutBlankFilled(places, value);
+    const unsigned count = std::max(DecimalPlaces(value), width);
+    std::memcpy(at, places + 4 - count, 4);
+    return at + count;
 }
 
 // A byte as two upper-case hexadecimal digits.
@@ -64,7 +91,7 @@ inline void AppendDecimal(std::string& out, unsigned value) {
         AppendLongDecimal(out, value);
         return;
     }
-    char text[5];
+    char text[8];
     out.append(text, static_cast<size_t>(PutDecimal(text, value) - text));
 }
 
@@ -75,7 +102,7 @@ inline void AppendRightAligned(std::string& out, unsigned value, unsigned width)
         AppendLongRightAligned(out, value, width);
         return;
     }
-    char text[4];
+    char text[8];
     out.append(text, static_cast<size_t>(PutRightAligned(text, value, width) - text));
 }
 // "first:second,third" in decimal: the bare numbers of an event.

@@ -183,6 +183,12 @@ void TextFileWriter::Write(std::string_view bytes) {
     used_ += bytes.size();
 }
 
+void TextFileWriter::WriteBlock(std::string_view bytes) {
+    if (fd_ < 0) throw FileError(EBADF, fileName_);
+    FlushBuffer();
+    if (!bytes.empty()) WriteAll(bytes);
+}
+
 void TextFileWriter::Flush() {
     FlushBuffer();
 }

@@ -46,6 +46,9 @@ public:
 
     void WriteLine(std::string_view text);
     void Write(std::string_view bytes);
+    // Writes bytes after what is buffered, without a copy into the buffer:
+    // for a caller that builds its own large blocks.
+    void WriteBlock(std::string_view bytes);
     void Flush();
     void Close();
 

@@ -76,6 +76,19 @@ TEST_F(DecodeRunTest, RepeatRules) {
     }
 }
 
+TEST_F(DecodeRunTest, RepeatsAcrossTheListingsWrittenParts) {
+    // Megabytes of listing: whichever line ends a part written out, its
+    // repeat comes next and must still be dropped.
+    std::string capture;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 100000; ++i) {
+        const std::string line = "; line " + std::to_string(i) + std::string(16, '.');
+        capture += line + "\r\n" + line + "\r\n";
+        expected.push_back(line);
+    }
+    EXPECT_EQ(DecodeBody(capture), expected);
+}
+
 TEST_F(DecodeRunTest, LineSplitting) {
     struct Case {
         const char* name;
