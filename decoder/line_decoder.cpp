@@ -6,6 +6,7 @@
 #include "decoder/port_events.h"
 
 #include <array>
+#include <cstring>
 
 using namespace std::string_view_literals;  // literal appends need no strlen
 
@@ -71,15 +72,24 @@ bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uin
 void AppendDecodedLine(std::string_view input, std::string& out, DecodeRunState& run) {
     const size_t start = out.size();
     std::string_view line = input;
-    std::string filled;
+    char filled[kFilledLength];
     if (line.size() < kFilledLength) {
-        filled.assign(line);
-        filled.resize(kFilledLength, ' ');
-        line = filled;
+        std::memset(filled, ' ', kFilledLength);
+        line.copy(filled, line.size());
+        line = std::string_view(filled, kFilledLength);
     }
     if (line.back() == '\n') line.remove_suffix(1);  // after the fill, so short lines keep theirs
 
-    auto at = [line](size_t pos1) { return pos1 <= line.size() ? line[pos1 - 1] : '\0'; };
+    // The columns read below, '\0' past the end: only a line that lost its
+    // LF after the fill is short, and it is copied aside.
+    const char* text = line.data();
+    char shortLine[kFilledLength];
+    if (line.size() < kFilledLength) {
+        std::memset(shortLine, 0, kFilledLength);
+        line.copy(shortLine, line.size());
+        text = shortLine;
+    }
+    auto at = [text](size_t pos1) { return text[pos1 - 1]; };
     if (at(3) != ',' && at(6) != ',' && at(9) != ',') {
         out += "--"sv;
         out += line;

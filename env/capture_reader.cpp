@@ -2,9 +2,7 @@
 
 #include "env/text_file.h"
 
-#include <bit>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,27 +20,6 @@ void RefuseFolder(int fd, const std::string& fileName, bool closeOnError) {
         if (closeOnError) ::close(fd);
         throw FileError(err, fileName);
     }
-}
-
-// The index of the first CR in from[0, available), or available. Most lines
-// are short: a few words scanned in place find their end without a call.
-size_t FindCarriageReturn(const char* from, size_t available) {
-    static_assert(std::endian::native == std::endian::little, "the first byte found is the lowest");
-    constexpr uint64_t kOnes = 0x0101010101010101;
-    constexpr uint64_t kHighBits = 0x8080808080808080;
-    constexpr size_t kInPlace = 32;
-    size_t at = 0;
-    for (; at + 8 <= available && at < kInPlace; at += 8) {
-        uint64_t word;
-        std::memcpy(&word, from + at, 8);
-        const uint64_t x = word ^ (kOnes * '\r');  // a CR becomes a zero byte
-        // Marks every zero byte; a false mark can only follow a true one.
-        if (const uint64_t zeros = (x - kOnes) & ~x & kHighBits) {
-            return at + static_cast<size_t>(std::countr_zero(zeros) / 8);
-        }
-    }
-    const void* cr = std::memchr(from + at, '\r', available - at);
-    return cr == nullptr ? available : static_cast<size_t>(static_cast<const char*>(cr) - from);
 }
 
 }  // namespace
@@ -90,7 +67,7 @@ bool CaptureLineReader::Fill() {
     }
 }
 
-bool CaptureLineReader::ReadLine(std::string_view& line) {
+bool CaptureLineReader::ReadLineAcrossBlocks(std::string_view& line) {
     line = {};
     if (ended_) return false;
     carry_.clear();

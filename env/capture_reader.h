@@ -4,12 +4,36 @@
 // 0x1A ends the input, and lines have no length limit. Streams: memory holds
 // one buffer and, for a line that crosses buffers, that line.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace capdecode {
+
+// The index of the first CR in from[0, available), or available. Most lines
+// are short: a few words scanned in place find their end without a call.
+inline size_t FindCarriageReturn(const char* from, size_t available) {
+    static_assert(std::endian::native == std::endian::little, "the first byte found is the lowest");
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    constexpr size_t kInPlace = 32;
+    size_t at = 0;
+    for (; at + 8 <= available && at < kInPlace; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, from + at, 8);
+        const uint64_t x = word ^ (kOnes * '\r');  // a CR becomes a zero byte
+        // Marks every zero byte; a false mark can only follow a true one.
+        if (const uint64_t zeros = (x - kOnes) & ~x & kHighBits) {
+            return at + static_cast<size_t>(std::countr_zero(zeros) / 8);
+        }
+    }
+    const void* cr = std::memchr(from + at, '\r', available - at);
+    return cr == nullptr ? available : static_cast<size_t>(static_cast<const char*>(cr) - from);
+}
 
 class CaptureLineReader {
 public:
@@ -27,7 +51,21 @@ public:
 
     // Reads the next line; false when the input has ended. The view stays
     // valid until the next call.
-    bool ReadLine(std::string_view& line);
+    bool ReadLine(std::string_view& line) {
+        // Inline for the common case, a line whose CR is in the buffer with a
+        // byte after it: a call per line cost as much as finding its end.
+        if (!skipLineFeed_ && end_ - pos_ >= 2) {
+            const char* from = buffer_.get() + pos_;
+            const size_t length = FindCarriageReturn(from, end_ - pos_ - 1);
+            if (length < end_ - pos_ - 1) {
+                pos_ += length + 1;
+                if (buffer_[pos_] == '\n') ++pos_;
+                line = std::string_view(from, length);
+                return true;
+            }
+        }
+        return ReadLineAcrossBlocks(line);
+    }
     // The same into a string of its own.
     bool ReadLine(std::string& line);
     // Closes the file; throws FileError on failure.
@@ -36,6 +74,8 @@ public:
     int Descriptor() const { return fd_; }
 
 private:
+    // Any line: one that crosses buffers, or the last.
+    bool ReadLineAcrossBlocks(std::string_view& line);
     bool Fill();
 
     int fd_ = -1;
