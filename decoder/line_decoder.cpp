@@ -36,6 +36,28 @@ int HexDigitValue(char c) {
     return kHexDigitValue[static_cast<unsigned char>(c)];
 }
 
+// The step field " ssss " of an event, b3 * 8 right-aligned in four places,
+// for each b3: every event line starts with one.
+constexpr std::array<std::array<char, 6>, 256> kStepFields = [] {
+    std::array<std::array<char, 6>, 256> table{};
+    for (unsigned b3 = 0; b3 < 256; ++b3) {
+        std::array<char, 6>& field = table[b3];
+        field.fill(' ');
+        const unsigned step = b3 * 8;
+        PutDigits(field.data() + 5 - DecimalPlaces(step), step, DecimalPlaces(step));
+    }
+    return table;
+}();
+
+// The two places of a time field, 0 to 59, blank-filled.
+constexpr std::array<std::array<char, 2>, 60> kTimeFields = [] {
+    std::array<std::array<char, 2>, 60> table{};
+    for (unsigned value = 0; value < 60; ++value) {
+        table[value] = {value >= 10 ? static_cast<char>('0' + value / 10) : ' ', static_cast<char>('0' + value % 10)};
+    }
+    return table;
+}();
+
 // Appends the class text; false when there is none (a repeated shaft copy).
 bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uint8_t b3, DecodeRunState& run) {
     switch (type) {
@@ -118,11 +140,7 @@ void AppendDecodedLine(std::string_view input, std::string& out, DecodeRunState&
     }
     if (!EventFilter.Contains(type)) return;
 
-    // " ssss ": b3 * 8 has at most four places. The blanks go in from a
-    // literal and the digits are written in place: a text built aside byte by
-    // byte and copied at once stalls the copy's wide loads.
-    out += "      "sv;
-    PutRightAligned(out.data() + out.size() - 5, b3 * 8u, 4);
+    out.append(kStepFields[b3].data(), kStepFields[b3].size());
     if (!AppendClassText(out, type, b1, b2, b3, run)) out.resize(start);
 }
 
@@ -143,11 +161,7 @@ void FormatTimeRecord(std::string& out, uint8_t b1, uint8_t b2) {
     const unsigned fields[3] = {t / 1800, r / 30, (r % 30) * 2};
     out += "--  :  :  "sv;
     char* const text = out.data() + out.size() - 10;
-    for (int i = 0; i < 3; ++i) {
-        char* at = text + 2 + 3 * i;
-        at[0] = fields[i] >= 10 ? static_cast<char>('0' + fields[i] / 10) : ' ';
-        at[1] = static_cast<char>('0' + fields[i] % 10);
-    }
+    for (int i = 0; i < 3; ++i) std::memcpy(text + 2 + 3 * i, kTimeFields[fields[i]].data(), 2);
 }
 
 }  // namespace capdecode

@@ -3,6 +3,7 @@
 // and filled with blanks, or hexadecimal with upper-case digits and zeros.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -18,7 +19,7 @@ void AppendLongRightAligned(std::string& out, unsigned value, unsigned width);
 // append to a string pays a capacity check and a length update.
 
 // value in exactly places digits (the lowest ones).
-inline char* PutDigits(char* at, unsigned value, unsigned places) {
+constexpr char* PutDigits(char* at, unsigned value, unsigned places) {
     char* const end = at + places;
     char* digit = end;
     do {
@@ -28,7 +29,7 @@ inline char* PutDigits(char* at, unsigned value, unsigned places) {
     return end;
 }
 
-inline unsigned DecimalPlaces(unsigned value) {
+constexpr unsigned DecimalPlaces(unsigned value) {
     return 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000);
 }
 
@@ -43,9 +44,25 @@ inline void PutBlankFilled(char (&places)[8], unsigned value) {
     std::memcpy(places + 4, "    ", 4);
 }
 
+// Every byte value's decimal places, then their count: nearly every number
+// of a listing is a byte, and a copy from here is the cheapest way to it.
+inline constexpr std::array<std::array<char, 4>, 256> kByteDecimals = [] {
+    std::array<std::array<char, 4>, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        const unsigned count = DecimalPlaces(value);
+        PutDigits(table[value].data(), value, count);
+        table[value][3] = static_cast<char>(count);
+    }
+    return table;
+}();
+
 // value (below 100000) in decimal without leading zeros. Writes four bytes
 // or five digits: the caller has room for four.
 inline char* PutDecimal(char* at, unsigned value) {
+    if (value < 256) {
+        std::memcpy(at, kByteDecimals[value].data(), 4);
+        return at + kByteDecimals[value][3];
+    }
     if (value >= 10000) return PutDigits(at, value, 5);
     char places[8];
     PutBlankFilled(places, value);

@@ -2,6 +2,9 @@
 
 #include "decoder/number_text.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 using namespace std::string_view_literals;  // literal appends need no strlen
@@ -9,8 +12,13 @@ using namespace std::string_view_literals;  // literal appends need no strlen
 namespace capdecode {
 
 char* PutBitText(char* at, uint8_t value) {
+    static_assert(std::endian::native == std::endian::little, "the first byte written is the lowest");
+    // The byte in all eight places, each place keeping one bit, the highest
+    // first; then each place to '0' or '1' at once.
+    uint64_t places = (value * 0x0101010101010101u) & 0x0102040810204080u;
+    places = ((places + 0x7F7F7F7F7F7F7F7Fu) >> 7 & 0x0101010101010101u) + 0x3030303030303030u;
     at[0] = '[';
-    for (int bit = 7; bit >= 0; --bit) at[8 - bit] = (value >> bit & 1) ? '1' : '0';
+    std::memcpy(at + 1, &places, 8);
     at[9] = ']';
     return at + 10;
 }
