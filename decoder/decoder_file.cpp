@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <bit>
 #include <cerrno>
 
 namespace capdecode {
@@ -67,12 +68,20 @@ void DecoderFile::Refresh() {
 
 void DecoderFile::IndexEventSections() {
     auto notMissing = [](const std::string* value) { return value && *value != kMissingValue ? value : nullptr; };
+    eventTexts_.assign(eventTexts_.size(), EventTexts());
+    valueTexts_.clear();
+    texts_.clear();
+    auto keep = [this](const std::string& text) {
+        const auto at = static_cast<uint32_t>(texts_.size());
+        texts_ += text;
+        return at;
+    };
     for (int classNumber = 1; classNumber <= 3; ++classNumber) {
         for (unsigned group = 0; group < 256; ++group) {
-            auto& slot = eventTexts_[static_cast<size_t>(classNumber - 1) * 256 + group];
-            slot.reset();
             const MemIniStore::Section* section = store_.FindSection(SectionName(classNumber, static_cast<uint8_t>(group)));
             if (section == nullptr) continue;
+            EventTexts& texts = eventTexts_[static_cast<size_t>(classNumber - 1) * 256 + group];
+            texts.present = true;
             // The section's own keys are read, not 256 looked up: a value's
             // key is its decimal form, so "07" or "256" is no value's.
             std::array<const std::string*, 256> byValue{};
@@ -80,23 +89,37 @@ void DecoderFile::IndexEventSections() {
                 const unsigned value = DecimalKeyValue(key);
                 if (value < 256) byValue[value] = notMissing(&text);
             }
-            auto texts = std::make_unique<EventTexts>();
+            texts.firstValue = static_cast<uint32_t>(valueTexts_.size());
             for (unsigned value = 0; value < 256; ++value) {
                 if (const std::string* text = byValue[value]) {
-                    texts->valueTexts.push_back(*text);
-                    texts->valueIndex[value] = static_cast<uint16_t>(texts->valueTexts.size());
+                    texts.valueBits[value / 64] |= uint64_t{1} << (value % 64);
+                    valueTexts_.emplace_back(keep(*text), static_cast<uint32_t>(text->size()));
                 }
             }
-            texts->templ = notMissing(section->Find("<>"));
-            if (texts->templ) texts->field = FindTemplateField(*texts->templ);
-            slot = std::move(texts);
+            if (const std::string* templ = notMissing(section->Find("<>"))) {
+                texts.hasTemplate = true;
+                texts.templAt = keep(*templ);
+                texts.templSize = static_cast<uint32_t>(templ->size());
+                texts.field = FindTemplateField(*templ);
+            }
         }
     }
 }
 
 const DecoderFile::EventTexts* DecoderFile::Texts(int classNumber, uint8_t group) const {
     if (classNumber < 1 || classNumber > 3) return nullptr;
-    return eventTexts_[static_cast<size_t>(classNumber - 1) * 256 + group].get();
+    const EventTexts& texts = eventTexts_[static_cast<size_t>(classNumber - 1) * 256 + group];
+    return texts.present ? &texts : nullptr;
+}
+
+std::string_view DecoderFile::ValueText(const EventTexts& texts, uint8_t value) const {
+    // The texts of a section's values stand in the order of the values.
+    size_t rank = 0;
+    for (unsigned word = 0; word < value / 64; ++word) rank += static_cast<size_t>(std::popcount(texts.valueBits[word]));
+    const uint64_t below = (uint64_t{1} << (value % 64)) - 1;
+    rank += static_cast<size_t>(std::popcount(texts.valueBits[value / 64] & below));
+    const auto [at, size] = valueTexts_[texts.firstValue + rank];
+    return std::string_view(texts_.data() + at, size);
 }
 
 std::string DecoderFile::ReadString(std::string_view section, std::string_view key,
@@ -116,20 +139,21 @@ std::string LookupDecoderText(int classNumber, uint8_t group, std::string_view k
 
 void DecoderEventText(std::string& out, int classNumber, uint8_t group, uint8_t value) {
     const DecoderFile::EventTexts* texts = DecoderIniValid ? DecoderIni.Texts(classNumber, group) : nullptr;
-    if (const std::string* text = texts ? texts->Value(value) : nullptr) {
-        out += *text;
+    if (texts && texts->HasValue(value)) {
+        out += DecoderIni.ValueText(*texts, value);
         return;
     }
-    if (!texts || !texts->templ) {
+    if (!texts || !texts->hasTemplate) {
         AppendPlainNumbers(out, static_cast<unsigned>(classNumber), group, value);
         return;
     }
+    const std::string_view templ = DecoderIni.TemplateText(*texts);
     if (texts->field.letter == 0) {
-        out += *texts->templ;
+        out += templ;
         out += "??";
         return;
     }
-    AppendFilledTemplate(out, *texts->templ, texts->field, value);
+    AppendFilledTemplate(out, templ, texts->field, value);
 }
 
 TemplateField FindTemplateField(std::string_view templ, char letter) {

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,18 +32,19 @@ void AppendFilledTemplate(std::string& out, std::string_view templ, const Templa
 // parsed copy that Refresh() reloads when the file's size or time changed.
 class DecoderFile {
 public:
-    // The entries of one section "class:group" that an event can use, each
-    // null when missing (absent, or the missing marker).
+    // The entries of one section "class:group" that an event can use. Flat,
+    // with the texts in one block beside: captures hit sections at random,
+    // and a lookup that touches one record and one text stays in the cache.
     struct EventTexts {
-        const std::string* Value(uint8_t value) const {
-            return valueIndex[value] == 0 ? nullptr : &valueTexts[valueIndex[value] - 1];
-        }
-        // Copies side by side and small indexes: captures hit sections at
-        // random, and a lookup that stays in the cache costs a fraction.
-        std::vector<std::string> valueTexts;
-        std::array<uint16_t, 256> valueIndex{};  // 1 + index into valueTexts, 0 for none
-        const std::string* templ = nullptr;      // key "<>"
-        TemplateField field;                     // of templ
+        bool HasValue(uint8_t value) const { return valueBits[value / 64] >> (value % 64) & 1; }
+
+        std::array<uint64_t, 4> valueBits{};  // values with a text of their own (not missing)
+        uint32_t firstValue = 0;              // the first of their texts in valueTexts_
+        uint32_t templAt = 0;                 // key "<>" in texts_, when hasTemplate
+        uint32_t templSize = 0;
+        bool present = false;                 // the file has the section
+        bool hasTemplate = false;
+        TemplateField field;                  // of the template
     };
 
     DecoderFile() = default;
@@ -57,6 +57,11 @@ public:
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     // The section of an event, or null when the file has no such section.
     const EventTexts* Texts(int classNumber, uint8_t group) const;
+    // The text of a value of texts, which HasValue.
+    std::string_view ValueText(const EventTexts& texts, uint8_t value) const;
+    std::string_view TemplateText(const EventTexts& texts) const {
+        return std::string_view(texts_.data() + texts.templAt, texts.templSize);
+    }
 
 private:
     struct Signature {
@@ -76,7 +81,9 @@ private:
     MemIniStore store_;
     // Sections of classes 1 to 3 by group, looked up once per load so that
     // an event costs no string building or hashing.
-    std::array<std::unique_ptr<const EventTexts>, 3 * 256> eventTexts_{};
+    std::vector<EventTexts> eventTexts_ = std::vector<EventTexts>(3 * 256);
+    std::vector<std::pair<uint32_t, uint32_t>> valueTexts_;  // where in texts_, how long
+    std::string texts_;
 };
 
 

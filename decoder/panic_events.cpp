@@ -164,7 +164,7 @@ const PanicMessage* PanicTexts::MessageFor(uint8_t b1, uint8_t b2, uint8_t b3) {
         if (index == kNone) return nullptr;
     }
     Section& section = sections_[static_cast<size_t>(index)];
-    int32_t& message = section.messageOf[key];
+    int16_t& message = section.messageOf[key];
     if (message == kUnknown) {
         // An empty value ends the search: it does not lead on to "<>".
         if (const std::string* own = PanicValue(*section.entries, DecimalText(key))) {
@@ -188,12 +188,12 @@ int32_t PanicTexts::FindSection(const std::string& name) {
     return static_cast<int32_t>(sections_.size() - 1);
 }
 
-int32_t PanicTexts::Prepare(Section& section, const std::string* message) {
+int16_t PanicTexts::Prepare(Section& section, const std::string* message) {
     if (message == nullptr || message->empty()) return kNone;
     PanicMessage prepared(*message, PanicValue(*section.entries, "%t"));
     if (prepared.Empty()) return kNone;  // else the caller writes the numbers
     section.messages.push_back(std::move(prepared));
-    return static_cast<int32_t>(section.messages.size() - 1);
+    return static_cast<int16_t>(section.messages.size() - 1);  // at most 257 per section
 }
 
 void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {

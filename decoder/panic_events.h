@@ -62,8 +62,10 @@ private:
     // An event section with its messages by key, each prepared once.
     struct Section {
         const MemIniStore::Section* entries;
-        std::array<int32_t, 256> messageOf;  // kUnknown, kNone or an index into messages
-        int32_t templ;                       // the "<>" message: kUnknown, kNone or an index
+        // kUnknown, kNone or an index into messages; small, as sections are
+        // hit at random and their tables should stay in the cache.
+        std::array<int16_t, 256> messageOf;
+        int16_t templ;  // the "<>" message, the same way
         std::vector<PanicMessage> messages;
     };
     static constexpr int32_t kUnknown = -1;
@@ -71,7 +73,7 @@ private:
 
     const PanicMessage* MessageFor(uint8_t b1, uint8_t b2, uint8_t b3);
     int32_t FindSection(const std::string& name);
-    int32_t Prepare(Section& section, const std::string* message);
+    int16_t Prepare(Section& section, const std::string* message);
 
     const MemIniStore* store_;
     // The section of "b1:b2" at b1 * 256 + b2, of "b1" at 65536 + b1; made
