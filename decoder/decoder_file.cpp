@@ -25,18 +25,6 @@ std::string SectionName(int classNumber, uint8_t group) {
     return section;
 }
 
-// The number a key names in decimal without leading zeros, or 256 for any
-// other key.
-unsigned DecimalKeyValue(std::string_view key) {
-    if (key.empty() || key.size() > 3 || (key.size() > 1 && key[0] == '0')) return 256;
-    unsigned value = 0;
-    for (char c : key) {
-        if (c < '0' || c > '9') return 256;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    return value < 256 ? value : 256;
-}
-
 }  // namespace
 
 DecoderFile::DecoderFile(std::string fileName) : fileName_(std::move(fileName)) {
@@ -86,7 +74,7 @@ void DecoderFile::IndexEventSections() {
             // key is its decimal form, so "07" or "256" is no value's.
             std::array<const std::string*, 256> byValue{};
             for (const auto& [key, text] : section->values) {
-                const unsigned value = DecimalKeyValue(key);
+                const unsigned value = DecimalByteKey(key);
                 if (value < 256) byValue[value] = notMissing(&text);
             }
             texts.firstValue = static_cast<uint32_t>(valueTexts_.size());

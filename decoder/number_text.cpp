@@ -51,6 +51,16 @@ void AppendHex2(std::string& out, unsigned char value) {
     out.append(text, 2);
 }
 
+unsigned DecimalByteKey(std::string_view key) {
+    if (key.empty() || key.size() > 3 || (key.size() > 1 && key[0] == '0')) return 256;
+    unsigned value = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9') return 256;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    return value < 256 ? value : 256;
+}
+
 std::string DecimalText(unsigned value) {
     std::string out;
     AppendDecimal(out, value);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace capdecode {
 
@@ -128,5 +129,9 @@ void AppendPlainNumbers(std::string& out, unsigned first, unsigned second, unsig
 void AppendHex2(std::string& out, unsigned char value);
 
 std::string DecimalText(unsigned value);
+
+// The byte a key names in decimal without leading zeros, as events name
+// their keys, or 256 for any other key ("07", "256", "x").
+unsigned DecimalByteKey(std::string_view key);
 
 }  // namespace capdecode

@@ -163,28 +163,25 @@ const PanicMessage* PanicTexts::MessageFor(uint8_t b1, uint8_t b2, uint8_t b3) {
         index = module;
         if (index == kNone) return nullptr;
     }
-    Section& section = sections_[static_cast<size_t>(index)];
-    int16_t& message = section.messageOf[key];
-    if (message == kUnknown) {
-        // An empty value ends the search: it does not lead on to "<>".
-        if (const std::string* own = PanicValue(*section.entries, DecimalText(key))) {
-            message = Prepare(section, own);
-        } else {
-            if (section.templ == kUnknown) section.templ = Prepare(section, PanicValue(*section.entries, "<>"));
-            message = section.templ;
-        }
-    }
+    const Section& section = sections_[static_cast<size_t>(index)];
+    const int16_t message = section.messageOf[key];
     return message == kNone ? nullptr : &section.messages[static_cast<size_t>(message)];
 }
 
-// The index of the section of that name, or kNone: only one with entries counts.
+// The index of the section of that name, or kNone: only one with entries
+// counts. Its messages are prepared now, so that each key's costs one look.
 int32_t PanicTexts::FindSection(const std::string& name) {
     const MemIniStore::Section* entries = store_->FindSection(name);
     if (entries == nullptr || entries->lineCount == 0) return kNone;
     Section& section = sections_.emplace_back();
     section.entries = entries;
-    section.messageOf.fill(kUnknown);
-    section.templ = kUnknown;
+    // A key without a message of its own takes the section's "<>"; an empty
+    // message ends the search: it does not lead on to "<>".
+    section.messageOf.fill(Prepare(section, PanicValue(*entries, "<>")));
+    for (const auto& [key, message] : entries->values) {
+        const unsigned value = DecimalByteKey(key);
+        if (value < 256 && message != kMissing) section.messageOf[value] = Prepare(section, &message);
+    }
     return static_cast<int32_t>(sections_.size() - 1);
 }
 

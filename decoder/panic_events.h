@@ -62,10 +62,9 @@ private:
     // An event section with its messages by key, each prepared once.
     struct Section {
         const MemIniStore::Section* entries;
-        // kUnknown, kNone or an index into messages; small, as sections are
-        // hit at random and their tables should stay in the cache.
+        // kNone or an index into messages; small, as sections are hit at
+        // random and their tables should stay in the cache.
         std::array<int16_t, 256> messageOf;
-        int16_t templ;  // the "<>" message, the same way
         std::vector<PanicMessage> messages;
     };
     static constexpr int32_t kUnknown = -1;
