@@ -151,14 +151,18 @@ void PanicTexts::Format(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
 // or it expands to nothing.
 const PanicMessage* PanicTexts::MessageFor(uint8_t b1, uint8_t b2, uint8_t b3) {
     if (store_ == nullptr) return nullptr;
-    if (sectionOf_.empty()) sectionOf_.assign(65536 + 256, kUnknown);
+    auto& row = sectionOf_[b1];
+    if (!row) {
+        row = std::make_unique<std::array<int32_t, 257>>();
+        row->fill(kUnknown);
+    }
     uint8_t key = b3;
-    int32_t& own = sectionOf_[b1 * 256u + b2];
+    int32_t& own = (*row)[b2];
     if (own == kUnknown) own = FindSection(DecimalText(b1) + ':' + DecimalText(b2));
     int32_t index = own;
     if (index == kNone) {
         key = b2;
-        int32_t& module = sectionOf_[65536u + b1];
+        int32_t& module = (*row)[256];
         if (module == kUnknown) module = FindSection(DecimalText(b1));
         index = module;
         if (index == kNone) return nullptr;

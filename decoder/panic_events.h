@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,9 +76,9 @@ private:
     int16_t Prepare(Section& section, const std::string* message);
 
     const MemIniStore* store_;
-    // The section of "b1:b2" at b1 * 256 + b2, of "b1" at 65536 + b1; made
-    // only at the first panic, so a run without one pays nothing.
-    std::vector<int32_t> sectionOf_;
+    // For each b1 the sections of "b1:b2" at b2 and of "b1" at 256, made at
+    // the first panic of that module: a run pays only for the modules it meets.
+    std::array<std::unique_ptr<std::array<int32_t, 257>>, 256> sectionOf_;
     std::vector<Section> sections_;
 };
 

@@ -37,8 +37,9 @@ inline size_t FindCarriageReturn(const char* from, size_t available) {
 
 class CaptureLineReader {
 public:
-    // Large blocks: one read and one scan for 0x1A serve thousands of lines.
-    static constexpr size_t kBufferSize = 1 << 20;
+    // One read and one scan for 0x1A serve thousands of lines; small enough
+    // to stay in the cache, which runs side by side (--jobs) share.
+    static constexpr size_t kBufferSize = 1 << 16;
 
     // Opens fileName for reading; throws FileError, also for a folder.
     explicit CaptureLineReader(const std::string& fileName);
