@@ -29,10 +29,6 @@ namespace {
 
 const std::string kHeaderRule(72, '-');
 
-// Large: each write to a file costs the file system a fixed amount, and
-// 64 KB writes took a tenth longer in all.
-constexpr size_t kBlockSize = 1 << 20;
-
 // Equal texts. Lines that differ mostly differ in their first or last bytes,
 // which are compared in place before a call compares the rest.
 bool SameText(std::string_view a, std::string_view b) {
@@ -179,7 +175,7 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
     // The body is made in one block, each line decoded where it is written,
     // and the line a repeat is compared with is found there, not copied.
     std::string block;
-    block.reserve(kBlockSize + kBlockSize / 4);
+    block.reserve(kListingBlockSize + kListingBlockSize / 4);
     size_t rememberedAt = 0;
     size_t rememberedSize = 0;
     bool rememberedInBlock = false;
@@ -222,7 +218,7 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
         block += "\r\n"sv;
         ++index;
         if (options.progress && index % kProgressLines == 0) options.progress(index);
-        if (block.size() >= kBlockSize) {
+        if (block.size() >= kListingBlockSize) {
             if (rememberedInBlock) {
                 rememberedAside.assign(remembered());
                 rememberedInBlock = false;

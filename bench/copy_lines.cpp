@@ -1,7 +1,9 @@
-// Copies a listing line by line through the decode run's own reader and
-// writer, decoding nothing: the cost of the line I/O alone, for comparison.
+// Copies a listing line by line as the decode run reads and writes it (its
+// reader, its blocks, its writer), decoding nothing: the cost of the line
+// I/O alone, for comparison.
 //   copy_lines SOURCE TARGET
 
+#include "app/decode_run.h"
 #include "env/capture_reader.h"
 #include "env/text_file.h"
 
@@ -18,8 +20,18 @@ int main(int argc, char** argv) {
     try {
         capdecode::CaptureLineReader source(argv[1]);
         capdecode::TextFileWriter target(argv[2], capdecode::TextFileWriter::Mode::Replace);
+        std::string block;
+        block.reserve(capdecode::kListingBlockSize + capdecode::kListingBlockSize / 4);
         std::string_view line;
-        while (source.ReadLine(line)) target.WriteLine(line);
+        while (source.ReadLine(line)) {
+            block += line;
+            block += "\r\n";
+            if (block.size() >= capdecode::kListingBlockSize) {
+                target.WriteBlock(block);
+                block.clear();
+            }
+        }
+        target.WriteBlock(block);
         target.Close();
         source.Close();
     } catch (const std::exception& e) {

@@ -11,17 +11,29 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace capdecode {
 
 // The index of the first CR in from[0, available), or available. Most lines
-// are short: a few words scanned in place find their end without a call.
+// are short: a few blocks compared in place find their end without a call.
 inline size_t FindCarriageReturn(const char* from, size_t available) {
+    constexpr size_t kInPlace = 64;
+    size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i crs = _mm_set1_epi8('\r');
+    for (; at + 16 <= available && at < kInPlace; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, crs))) {
+            return at + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(found)));
+        }
+    }
+#else
     static_assert(std::endian::native == std::endian::little, "the first byte found is the lowest");
     constexpr uint64_t kOnes = 0x0101010101010101;
     constexpr uint64_t kHighBits = 0x8080808080808080;
-    constexpr size_t kInPlace = 32;
-    size_t at = 0;
     for (; at + 8 <= available && at < kInPlace; at += 8) {
         uint64_t word;
         std::memcpy(&word, from + at, 8);
@@ -31,6 +43,7 @@ inline size_t FindCarriageReturn(const char* from, size_t available) {
             return at + static_cast<size_t>(std::countr_zero(zeros) / 8);
         }
     }
+#endif
     const void* cr = std::memchr(from + at, '\r', available - at);
     return cr == nullptr ? available : static_cast<size_t>(static_cast<const char*>(cr) - from);
 }
