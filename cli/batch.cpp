@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -65,27 +68,61 @@ bool RunInTurn(const std::vector<std::string>& captures, bool printNames, bool t
     return !anyFailed;
 }
 
+// A worker process decodes the captures it is given one after another. It
+// is forked once, not once per capture: a process costs its page faults,
+// which on a virtual machine cost as much as a small capture's decode.
+// Parent and worker talk over one socket: capture indexes one way, reports
+// (a length, then "0" or "1" and the text) the other.
 struct Worker {
-    size_t index;
     pid_t pid;
-    int fd;           // the read end of the worker's report
-    std::string report;
+    int fd;
+    std::optional<size_t> current;  // the capture it decodes
+    std::string received;           // report bytes not yet taken
 };
 
-void WriteReport(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+bool SendAll(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        // No SIGPIPE: a peer that is gone is a failed send.
+        const ssize_t put = ::send(fd, bytes, size, MSG_NOSIGNAL);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        done += static_cast<size_t>(put);
+        if (put <= 0) return false;
+        bytes += put;
+        size -= static_cast<size_t>(put);
     }
+    return true;
 }
 
-// Forks a worker for capture index; nullopt when no process can be made.
-std::optional<Worker> StartWorker(size_t index, const std::function<std::string(size_t)>& decode) {
+bool ReceiveAll(int fd, char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+[[noreturn]] void WorkOn(int fd, const std::function<std::string(size_t)>& decode) {
+    uint64_t index = 0;
+    while (ReceiveAll(fd, reinterpret_cast<char*>(&index), sizeof index)) {
+        const Outcome outcome = Decode(decode, static_cast<size_t>(index));
+        const std::string payload = (outcome.ok ? "0" : "1") + outcome.text;
+        const auto size = static_cast<uint32_t>(payload.size());
+        if (!SendAll(fd, reinterpret_cast<const char*>(&size), sizeof size) ||
+            !SendAll(fd, payload.data(), payload.size())) {
+            break;
+        }
+    }
+    // No exit handlers and no flush of buffers copied from the parent (the
+    // logs belong to it).
+    ::_exit(0);
+}
+
+// Forks a worker; nullopt when no process can be made.
+std::optional<Worker> StartWorker(const std::function<std::string(size_t)>& decode) {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::nullopt;
     // Nothing buffered may be written twice, once by each process.
     std::cout.flush();
     const pid_t pid = ::fork();
@@ -96,28 +133,39 @@ std::optional<Worker> StartWorker(size_t index, const std::function<std::string(
     }
     if (pid == 0) {
         ::close(fds[0]);
-        const Outcome outcome = Decode(decode, index);
-        WriteReport(fds[1], (outcome.ok ? "0" : "1") + outcome.text);
-        // No exit handlers and no flush of buffers copied from the parent
-        // (the logs belong to it).
-        ::_exit(0);
+        WorkOn(fds[1], decode);
     }
     ::close(fds[1]);
-    return Worker{index, pid, fds[0], {}};
+    return Worker{pid, fds[0], std::nullopt, {}};
 }
 
-Outcome Finish(const Worker& worker, const std::string& capture) {
+bool GiveCapture(Worker& worker, size_t index) {
+    const uint64_t task = index;
+    worker.current = index;
+    return SendAll(worker.fd, reinterpret_cast<const char*>(&task), sizeof task);
+}
+
+// Takes a whole report from what the worker sent; nullopt while incomplete.
+std::optional<Outcome> TakeReport(Worker& worker) {
+    uint32_t size = 0;
+    if (worker.received.size() < sizeof size) return std::nullopt;
+    std::memcpy(&size, worker.received.data(), sizeof size);
+    if (worker.received.size() < sizeof size + size || size == 0) return std::nullopt;
+    Outcome outcome{worker.received[sizeof size] == '0', worker.received.substr(sizeof size + 1, size - 1)};
+    worker.received.erase(0, sizeof size + size);
+    return outcome;
+}
+
+// Reaps a worker whose socket has closed; the outcome of a capture it left
+// unfinished (killed by a signal, say).
+std::optional<Outcome> Reap(const Worker& worker, const std::string& capture) {
     ::close(worker.fd);
     int status = 0;
     while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !worker.report.empty()) {
-        return {worker.report[0] == '0', worker.report.substr(1)};
-    }
-    if (WIFSIGNALED(status)) {
-        return {false, capture + ": Abbruch durch Signal " + std::to_string(WTERMSIG(status))};
-    }
-    return {false, capture + ": Abbruch ohne Ergebnis"};
+    if (!worker.current) return std::nullopt;
+    if (WIFSIGNALED(status)) return Outcome{false, capture + ": Abbruch durch Signal " + std::to_string(WTERMSIG(status))};
+    return Outcome{false, capture + ": Abbruch ohne Ergebnis"};
 }
 
 bool RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, bool printNames,
@@ -127,16 +175,26 @@ bool RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, bool 
     size_t next = 0;
     size_t printed = 0;
     bool anyFailed = false;
+    // The next capture to the worker, or the end of its work.
+    auto giveNext = [&](Worker& worker) {
+        worker.current.reset();
+        if (next < captures.size() && GiveCapture(worker, next)) {
+            ++next;
+        } else {
+            ::shutdown(worker.fd, SHUT_WR);
+        }
+    };
     while (printed < captures.size()) {
         while (running.size() < jobs && next < captures.size()) {
-            if (auto worker = StartWorker(next, decode)) {
+            if (auto worker = StartWorker(decode)) {
                 running.push_back(std::move(*worker));
+                giveNext(running.back());
             } else if (running.empty()) {
                 outcomes[next] = Decode(decode, next);  // no process to spare: here, in turn
+                ++next;
             } else {
-                break;  // a worker's end frees one
+                break;  // the running workers take the rest
             }
-            ++next;
         }
         for (; printed < captures.size() && outcomes[printed]; ++printed) {
             Print(*outcomes[printed], printNames);
@@ -154,12 +212,21 @@ bool RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, bool 
             const ssize_t got = ::read(worker.fd, chunk, sizeof chunk);
             if (got < 0 && errno == EINTR) continue;
             if (got > 0) {
-                worker.report.append(chunk, static_cast<size_t>(got));
+                worker.received.append(chunk, static_cast<size_t>(got));
+                if (std::optional<Outcome> outcome = TakeReport(worker)) {
+                    outcomes[*worker.current] = std::move(*outcome);
+                    giveNext(worker);
+                }
                 continue;
             }
-            outcomes[worker.index] = Finish(worker, captures[worker.index]);
+            const std::string capture = worker.current ? captures[*worker.current] : std::string();
+            if (std::optional<Outcome> lost = Reap(worker, capture)) outcomes[*worker.current] = std::move(*lost);
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         }
+    }
+    for (Worker& worker : running) {
+        ::shutdown(worker.fd, SHUT_WR);
+        Reap(worker, {});
     }
     return !anyFailed;
 }

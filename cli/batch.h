@@ -29,9 +29,11 @@ std::string OutputFolderError(const CliOptions& options);
 std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets);
 
 // Decodes captures 0 to count-1 by decode(index), which returns the listing
-// name or throws. With more than one job every decode runs in a process of
-// its own, forked from this one, so each starts from the state a sequential
-// run gives it, and the program-wide state of the decoder is never shared.
+// name or throws. With more than one job the decodes run in as many worker
+// processes, forked from this one, each taking capture after capture; a
+// decode writes no program-wide value, so each starts from the state a
+// sequential run gives it, and the decoder's state is never shared. A
+// worker that dies fails its capture, and another takes the rest.
 // Prints each listing name (when printNames) or failure in argument order.
 // With toStdout a reader that went away ends the batch quietly. Returns
 // false when a capture failed.
