@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 
@@ -169,17 +170,21 @@ void AppendFilledTemplate(std::string& out, std::string_view templ, const Templa
         BitText(out, value);  // "[", the eight bits and "]"
     } else {
         out.append(templ.substr(0, field.at));
-        const size_t start = out.size();
+        // The number with leading zeros to the field's places (a three-place
+        // hex field takes one too); surplus digits are cut from the end.
+        char digits[3];
+        size_t from = 0;
         if (field.letter == 'd') {
-            if (field.places == 3 && value < 100) out += '0';
-            if (field.places >= 2 && value < 10) out += '0';
-            AppendDecimal(out, value);
+            digits[0] = static_cast<char>('0' + value / 100);
+            digits[1] = static_cast<char>('0' + value / 10 % 10);
+            digits[2] = static_cast<char>('0' + value % 10);
+            from = 3 - std::max<size_t>(field.places, DecimalPlaces(value));
         } else {
-            // A three-place field takes a leading zero, as a three-place decimal one does.
-            if (field.places == 3) out += '0';
-            AppendHex2(out, value);
+            digits[0] = '0';
+            PutHex2(digits + 1, value);
+            from = field.places == 3 ? 0 : 1;
         }
-        out.resize(start + field.places);  // surplus digits are cut
+        out.append(digits + from, field.places);
     }
     // A bit field too near the end lengthens the text: the bits are never cut.
     if (field.at + field.places < templ.size()) out.append(templ.substr(field.at + field.places));

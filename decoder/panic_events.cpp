@@ -4,6 +4,7 @@
 #include "decoder/number_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace std::string_view_literals;  // literal appends need no strlen
 
@@ -124,12 +125,15 @@ void PanicMessage::AppendExpanded(std::string& out, const PanicRecord& record) c
 
 void PanicTexts::Format(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
     if (b1 < kFirstRecordModule) {
-        out += kModuleLabels[b1];
-        out += " PANIC  ["sv;
-        AppendRightAligned(out, b2, 3);
-        out += ':';
-        AppendRightAligned(out, b3, 3);
-        out += "]     "sv;
+        // "  MN  PANIC  [bbb:sss]     " built aside and appended at once.
+        char head[28];
+        std::memcpy(head, kModuleLabels[b1].data(), 5);
+        char* at = PutText(head + 5, " PANIC  [");
+        at = PutRightAligned(at, b2, 3);
+        *at++ = ':';
+        at = PutRightAligned(at, b3, 3);
+        at = PutText(at, "]     ");
+        out.append(head, static_cast<size_t>(at - head));
     } else {
         out += "  REC "sv;
     }

@@ -2,6 +2,7 @@
 
 #include "decoder/number_text.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -36,14 +37,29 @@ void FormatPortEvent(std::string& out, uint8_t b1, uint8_t b2) {
     PutBitText(text + 13, b2);
 }
 
+namespace {
+
+// The letters of the shaft-copying flags (bits 5 down to 0, '-' for a clear
+// bit) for each value of the six bits: one copy, no branch per bit.
+constexpr std::array<std::array<char, 6>, 64> kCopyFlags = [] {
+    constexpr char kLetters[] = "aBbFOU";
+    std::array<std::array<char, 6>, 64> table{};
+    for (unsigned bits = 0; bits < 64; ++bits) {
+        for (unsigned i = 0; i < 6; ++i) table[bits][i] = (bits >> (5 - i) & 1) ? kLetters[i] : '-';
+    }
+    return table;
+}();
+
+}  // namespace
+
 bool FormatShaftCopy(std::string& out, uint8_t b1, uint8_t b2, std::string& lastCopyText) {
-    static constexpr char kLetters[] = "aBbFOU";  // bits 5 down to 0
     // Built aside: a repeat is found before anything is appended.
     char text[26];
     char* at = PutText(text, "            >[");
     at = PutRightAligned(at, b1, 2);
     at = PutText(at, "]< ");
-    for (int i = 0; i < 6; ++i) *at++ = (b2 >> (5 - i) & 1) ? kLetters[i] : '-';
+    std::memcpy(at, kCopyFlags[b2 & 63].data(), 6);
+    at += 6;
     const std::string_view copyText(text, static_cast<size_t>(at - text));
     if (copyText == lastCopyText) return false;
     lastCopyText.assign(copyText);
