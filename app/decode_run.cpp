@@ -175,11 +175,14 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
     // The body is made in one block, each line decoded where it is written,
     // and the line a repeat is compared with is found there, not copied.
     std::string block;
+    // Room for the line that fills a block, so that it seldom grows.
     block.reserve(kListingBlockSize + kListingBlockSize / 4);
+    // The line repeats are compared with: where it stands in the block, or
+    // set aside once its block is written (also an edited line's original).
     size_t rememberedAt = 0;
     size_t rememberedSize = 0;
     bool rememberedInBlock = false;
-    std::string rememberedAside;  // before the block is written, or an edited line's original
+    std::string rememberedAside;
     auto remembered = [&] {
         return rememberedInBlock ? std::string_view(block.data() + rememberedAt, rememberedSize)
                                  : std::string_view(rememberedAside);

@@ -132,6 +132,8 @@ std::optional<Worker> StartWorker(const std::function<std::string(size_t)>& deco
         return std::nullopt;
     }
     if (pid == 0) {
+        // Earlier workers' sockets stay open here too (there is no exec to
+        // close them); harmless, as the parent ends each one's work by shutdown.
         ::close(fds[0]);
         WorkOn(fds[1], decode);
     }
@@ -141,8 +143,10 @@ std::optional<Worker> StartWorker(const std::function<std::string(size_t)>& deco
 
 bool GiveCapture(Worker& worker, size_t index) {
     const uint64_t task = index;
+    // A worker that died idle took nothing: its end must fail no capture.
+    if (!SendAll(worker.fd, reinterpret_cast<const char*>(&task), sizeof task)) return false;
     worker.current = index;
-    return SendAll(worker.fd, reinterpret_cast<const char*>(&task), sizeof task);
+    return true;
 }
 
 // Takes a whole report from what the worker sent; nullopt while incomplete.

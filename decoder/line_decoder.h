@@ -23,7 +23,8 @@ struct DecodeRunState {
 
 // Listing line for a capture line given without its line end, or the empty
 // text when nothing is to be listed. Never fails: a line without a comma
-// comes back as "--" + line, a bad hex digit as "??" + line.
+// comes back as "--" + line, a bad hex digit as "??" + line. For single
+// lines: each call makes the state a run makes once.
 std::string DecodeCaptureLine(std::string_view line);
 // The same appended to out, with the run's own state: the form a decode run
 // calls once per line, so the line is made where it is written. Appends

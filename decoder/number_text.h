@@ -72,13 +72,14 @@ inline char* PutDecimal(char* at, unsigned value) {
     return at + count;
 }
 
-// value (below 100000) right-aligned in width (at most 4) columns, filled
-// with blanks; a wider number takes the columns it needs. Writes four bytes
-// or more: the caller has room for four.
+// value (below 100000) right-aligned in width columns, filled with blanks;
+// a wider number takes the columns it needs. Writes four bytes or more: the
+// caller has room for four.
 inline char* PutRightAligned(char* at, unsigned value, unsigned width) {
-    if (value >= 10000) {
-        for (unsigned i = 5; i < width; ++i) *at++ = ' ';
-        return PutDigits(at, value, 5);
+    if (value >= 10000 || width > 4) {
+        const unsigned count = DecimalPlaces(value);
+        for (unsigned i = count; i < width; ++i) *at++ = ' ';
+        return PutDigits(at, value, count);
     }
     char places[8];
     PutBlankFilled(places, value);

@@ -59,11 +59,6 @@ void FillNumbers(std::string& text, size_t start, const PanicRecord& record) {
     }
 }
 
-// '1'..'8' name the record's bytes, 'm', 'n' and 'o' the event's.
-bool IsParameter(char name) {
-    return name >= '1' && name <= '8';
-}
-
 }  // namespace
 
 PanicRecord MakePanicRecord(uint8_t b1, uint8_t b2, uint8_t b3) {
@@ -87,13 +82,23 @@ PanicMessage::PanicMessage(std::string_view message, const std::string* typeText
         return;
     }
     // Without "%%" no filled number touches a "%", so each placeholder filled
-    // is one that stands in the text now, and the first of its name.
-    for (char name : {'m', 'n', 'o', '1', '2', '3', '4', '5', '6', '7', '8'}) {
-        const char placeholder[] = {'%', name};
-        const size_t at = text_.find(std::string_view(placeholder, 2));
+    // is one that stands in the text now, and the first of its name. Numbers
+    // bring digits and upper-case hex only, so the "d" that makes a decimal
+    // field is the one that stands there now too.
+    static constexpr struct {
+        char name;
+        uint8_t byte;  // of the record
+        bool parameter;
+    } kPlaceholders[] = {{'m', 1, false}, {'n', 2, false}, {'o', 3, false}, {'1', 0, true}, {'2', 1, true},
+                         {'3', 2, true},  {'4', 3, true},  {'5', 4, true},  {'6', 5, true}, {'7', 6, true},
+                         {'8', 7, true}};
+    for (const auto& placeholder : kPlaceholders) {
+        const char text[] = {'%', placeholder.name};
+        const size_t at = text_.find(std::string_view(text, 2));
         if (at == std::string::npos) continue;
-        const bool decimal = IsParameter(name) && at + 2 < text_.size() && text_[at + 2] == 'd';
-        fields_.push_back({at, decimal ? 3u : 2u, name, decimal});
+        // "%m", "%n" and "%o" are always decimal; "%1".."%8" when a "d" follows.
+        const bool hex = placeholder.parameter && !(at + 2 < text_.size() && text_[at + 2] == 'd');
+        fields_.push_back({at, placeholder.parameter && !hex ? 3u : 2u, placeholder.byte, hex});
     }
     std::sort(fields_.begin(), fields_.end(), [](const Field& a, const Field& b) { return a.at < b.at; });
 }
@@ -108,15 +113,10 @@ void PanicMessage::AppendExpanded(std::string& out, const PanicRecord& record) c
     size_t done = 0;
     for (const Field& field : fields_) {
         out.append(text_, done, field.at - done);
-        if (IsParameter(field.name)) {
-            const uint8_t value = record.P[static_cast<size_t>(field.name - '1')];
-            if (field.decimal) {
-                AppendDecimal(out, value);
-            } else {
-                AppendHex2(out, value);
-            }
+        if (field.hex) {
+            AppendHex2(out, record.P[field.byte]);
         } else {
-            AppendDecimal(out, record.P[field.name == 'm' ? 1 : field.name == 'n' ? 2 : 3]);
+            AppendDecimal(out, record.P[field.byte]);
         }
         done = field.at + field.size;
     }
@@ -201,8 +201,5 @@ int16_t PanicTexts::Prepare(Section& section, const std::string* message) {
     return static_cast<int16_t>(section.messages.size() - 1);  // at most 257 per section
 }
 
-void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3) {
-    PanicTexts(ErrorTextStore()).Format(out, b1, b2, b3);
-}
 
 }  // namespace capdecode

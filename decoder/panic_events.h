@@ -21,7 +21,8 @@ struct PanicRecord {
 PanicRecord MakePanicRecord(uint8_t b1, uint8_t b2, uint8_t b3);
 
 // Replaces the first "%t", "%m", "%n", "%o" and "%1".."%8" (with an optional
-// "d" for decimal) in this order, each on the text as changed before.
+// "d" for decimal) in this order, each on the text as changed before. The
+// rule as it stands; runs use PanicMessage, which tests compare with it.
 std::string ExpandPanicText(std::string message, const std::string& section, const PanicRecord& record);
 
 // A message with its "%t" filled in, ready to be expanded for many events:
@@ -39,8 +40,8 @@ private:
     struct Field {
         size_t at;     // index in text_
         size_t size;   // of the placeholder
-        char name;     // 'm', 'n', 'o', or '1'..'8'
-        bool decimal;  // "%1d".."%8d"
+        uint8_t byte;  // the record's byte it shows
+        bool hex;      // "%1".."%8" without a "d"
     };
     std::string text_;
     std::vector<Field> fields_;  // by place
@@ -81,9 +82,5 @@ private:
     std::array<std::unique_ptr<std::array<int32_t, 257>>, 256> sectionOf_;
     std::vector<Section> sections_;
 };
-
-// Appends the class text of a panic event; never empty. Reads the store
-// afresh: for single lines, as a run keeps a PanicTexts of its own.
-void FormatPanic(std::string& out, uint8_t b1, uint8_t b2, uint8_t b3);
 
 }  // namespace capdecode

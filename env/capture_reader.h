@@ -51,7 +51,7 @@ inline size_t FindCarriageReturn(const char* from, size_t available) {
 class CaptureLineReader {
 public:
     // One read and one scan for 0x1A serve thousands of lines; small enough
-    // to stay in the cache, which runs side by side (--jobs) share.
+    // to stay in the cache, which runs side by side share.
     static constexpr size_t kBufferSize = 1 << 16;
 
     // Opens fileName for reading; throws FileError, also for a folder.

@@ -113,6 +113,22 @@ TEST_F(DecoderFilesTest, PanicMessagesFromTheErrorTextStore) {
     });
 }
 
+TEST_F(DecoderFilesTest, PanicMessagesKeptByTheRunGiveTheSameLines) {
+    // One run meets each section twice, through "b1:b2" and through the "b1"
+    // fallback, and a miss twice: what it keeps must not change a line.
+    Start("version-3");
+    WriteBytes(dir_.File("run.cap"),
+               "09,03,11,05\r\n09,03,12,06\r\n09,03,11,06\r\n09,04,12,06\r\n"
+               "09,03,11,05\r\n09,03,12,06\r\n09,03,11,06\r\n");
+    const auto lines = test::ReadCrLfLines(WriteListing(dir_.File("run.cap"), {}));
+    const std::vector<std::string> body(lines.end() - 7, lines.end());
+    const std::string message = "   40   IP  PANIC  [ 17:  5]     Msg 3/17: code 11, raw 3, rec F7, %1d";
+    const std::string fallback = "   48   IP  PANIC  [ 18:  6]     Group G3 b2=18";
+    const std::string miss = "   48   IP  PANIC  [ 17:  6]            [3:17:6]";
+    EXPECT_EQ(body, (std::vector<std::string>{message, fallback, miss, "   48   KB  PANIC  [ 18:  6]            [4:18:6]",
+                                              message, fallback, miss}));
+}
+
 TEST_F(DecoderFilesTest, BothFilesAbsentGivePlainNumbers) {
     WriteBytes(dir_.File("settings.INI"), "[files]\ndecodefile=" + dir_.File("none.ini") + "\nFehler=none.ini\n");
     InitEnvironment({"prog", "/i=" + dir_.File("settings.INI")});

@@ -81,8 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string out;
     for (int classNumber = 1; classNumber <= 3; ++classNumber) DecoderEventText(out, classNumber, group, value);
-    FormatPanic(out, group % 8, value, b3);
-    FormatPanic(out, group, value, b3);
+    PanicTexts panicTexts(IniStore.get());
+    panicTexts.Format(out, group % 8, value, b3);
+    panicTexts.Format(out, group, value, b3);
     CheckFill(text, 'd', value);
     CheckFill(text, 'h', value);
     CheckFill(text, 'b', value);
