@@ -102,15 +102,10 @@ void AppendDecodedLine(std::string_view input, std::string& out, DecodeRunState&
     }
     if (line.back() == '\n') line.remove_suffix(1);  // after the fill, so short lines keep theirs
 
-    // The columns read below, '\0' past the end: only a line that lost its
-    // LF after the fill is short, and it is copied aside.
+    // Eleven columns stand behind text: only a line that lost its LF after
+    // the fill is shorter, and its eleventh column, that LF, is no hex digit
+    // as a missing one is not.
     const char* text = line.data();
-    char shortLine[kFilledLength];
-    if (line.size() < kFilledLength) {
-        std::memset(shortLine, 0, kFilledLength);
-        line.copy(shortLine, line.size());
-        text = shortLine;
-    }
     auto at = [text](size_t pos1) { return text[pos1 - 1]; };
     if (at(3) != ',' && at(6) != ',' && at(9) != ',') {
         out += "--"sv;

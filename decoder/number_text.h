@@ -2,7 +2,6 @@
 // Number fields of listing lines: decimal without leading zeros, right-aligned
 // and filled with blanks, or hexadecimal with upper-case digits and zeros.
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -34,17 +33,6 @@ constexpr unsigned DecimalPlaces(unsigned value) {
     return 1u + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000);
 }
 
-// value (below 10000) in four places, leading zeros as blanks ("  42"),
-// then four blanks. No branch on the number's length: the lengths of random
-// data's numbers mispredict.
-inline void PutBlankFilled(char (&places)[8], unsigned value) {
-    places[0] = value >= 1000 ? static_cast<char>('0' + value / 1000) : ' ';
-    places[1] = value >= 100 ? static_cast<char>('0' + value / 100 % 10) : ' ';
-    places[2] = value >= 10 ? static_cast<char>('0' + value / 10 % 10) : ' ';
-    places[3] = static_cast<char>('0' + value % 10);
-    std::memcpy(places + 4, "    ", 4);
-}
-
 // Every byte value's decimal places, then their count: nearly every number
 // of a listing is a byte, and a copy from here is the cheapest way to it.
 inline constexpr std::array<std::array<char, 4>, 256> kByteDecimals = [] {
@@ -58,34 +46,21 @@ inline constexpr std::array<std::array<char, 4>, 256> kByteDecimals = [] {
 }();
 
 // value (below 100000) in decimal without leading zeros. Writes four bytes
-// or five digits: the caller has room for four.
+// or more: the caller has room for four.
 inline char* PutDecimal(char* at, unsigned value) {
     if (value < 256) {
         std::memcpy(at, kByteDecimals[value].data(), 4);
         return at + kByteDecimals[value][3];
     }
-    if (value >= 10000) return PutDigits(at, value, 5);
-    char places[8];
-    PutBlankFilled(places, value);
-    const unsigned count = DecimalPlaces(value);
-    std::memcpy(at, places + 4 - count, 4);
-    return at + count;
+    return PutDigits(at, value, DecimalPlaces(value));
 }
 
 // value (below 100000) right-aligned in width columns, filled with blanks;
 // a wider number takes the columns it needs. Writes four bytes or more: the
 // caller has room for four.
 inline char* PutRightAligned(char* at, unsigned value, unsigned width) {
-    if (value >= 10000 || width > 4) {
-        const unsigned count = DecimalPlaces(value);
-        for (unsigned i = count; i < width; ++i) *at++ = ' ';
-        return PutDigits(at, value, count);
-    }
-    char places[8];
-    PutBlankFilled(places, value);
-    const unsigned count = std::max(DecimalPlaces(value), width);
-    std::memcpy(at, places + 4 - count, 4);
-    return at + count;
+    for (unsigned i = DecimalPlaces(value); i < width; ++i) *at++ = ' ';
+    return PutDecimal(at, value);
 }
 
 // A byte as two upper-case hexadecimal digits.

@@ -182,24 +182,23 @@ int32_t PanicTexts::FindSection(const std::string& name) {
     const MemIniStore::Section* entries = store_->FindSection(name);
     if (entries == nullptr || entries->lineCount == 0) return kNone;
     Section& section = sections_.emplace_back();
-    section.entries = entries;
+    const std::string* typeText = PanicValue(*entries, "%t");
     // A key without a message of its own takes the section's "<>"; an empty
     // message ends the search: it does not lead on to "<>".
-    section.messageOf.fill(Prepare(section, PanicValue(*entries, "<>")));
+    section.messageOf.fill(Prepare(section, PanicValue(*entries, "<>"), typeText));
     for (const auto& [key, message] : entries->values) {
         const unsigned value = DecimalByteKey(key);
-        if (value < 256 && message != kMissing) section.messageOf[value] = Prepare(section, &message);
+        if (value < 256 && message != kMissing) section.messageOf[value] = Prepare(section, &message, typeText);
     }
     return static_cast<int32_t>(sections_.size() - 1);
 }
 
-int16_t PanicTexts::Prepare(Section& section, const std::string* message) {
+int16_t PanicTexts::Prepare(Section& section, const std::string* message, const std::string* typeText) {
     if (message == nullptr || message->empty()) return kNone;
-    PanicMessage prepared(*message, PanicValue(*section.entries, "%t"));
+    PanicMessage prepared(*message, typeText);
     if (prepared.Empty()) return kNone;  // else the caller writes the numbers
     section.messages.push_back(std::move(prepared));
     return static_cast<int16_t>(section.messages.size() - 1);  // at most 257 per section
 }
-
 
 }  // namespace capdecode

@@ -63,7 +63,6 @@ public:
 private:
     // An event section with its messages by key, each prepared once.
     struct Section {
-        const MemIniStore::Section* entries;
         // kNone or an index into messages; small, as sections are hit at
         // random and their tables should stay in the cache.
         std::array<int16_t, 256> messageOf;
@@ -74,7 +73,8 @@ private:
 
     const PanicMessage* MessageFor(uint8_t b1, uint8_t b2, uint8_t b3);
     int32_t FindSection(const std::string& name);
-    int16_t Prepare(Section& section, const std::string* message);
+    // typeText: the section's "%t", null when it has none.
+    int16_t Prepare(Section& section, const std::string* message, const std::string* typeText);
 
     const MemIniStore* store_;
     // For each b1 the sections of "b1:b2" at b2 and of "b1" at 256, made at

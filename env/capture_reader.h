@@ -6,7 +6,6 @@
 
 #include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,7 +17,8 @@
 namespace capdecode {
 
 // The index of the first CR in from[0, available), or available. Most lines
-// are short: a few blocks compared in place find their end without a call.
+// are short: a few 16-byte blocks compared in place find their end without
+// a call; elsewhere, and for longer lines, memchr searches.
 inline size_t FindCarriageReturn(const char* from, size_t available) {
     constexpr size_t kInPlace = 64;
     size_t at = 0;
@@ -28,19 +28,6 @@ inline size_t FindCarriageReturn(const char* from, size_t available) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
         if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, crs))) {
             return at + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(found)));
-        }
-    }
-#else
-    static_assert(std::endian::native == std::endian::little, "the first byte found is the lowest");
-    constexpr uint64_t kOnes = 0x0101010101010101;
-    constexpr uint64_t kHighBits = 0x8080808080808080;
-    for (; at + 8 <= available && at < kInPlace; at += 8) {
-        uint64_t word;
-        std::memcpy(&word, from + at, 8);
-        const uint64_t x = word ^ (kOnes * '\r');  // a CR becomes a zero byte
-        // Marks every zero byte; a false mark can only follow a true one.
-        if (const uint64_t zeros = (x - kOnes) & ~x & kHighBits) {
-            return at + static_cast<size_t>(std::countr_zero(zeros) / 8);
         }
     }
 #endif
