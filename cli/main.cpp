@@ -89,7 +89,11 @@ int main(int argc, char** argv) {
         const DecodeRunOptions options = AnnotatedRunOptions(session, cli->drive, cli->doors);
         const std::string capture = CaptureTarget(cli->captures[i]);
         std::string written = WriteListingTo(capture, targets[i], options);
-        if (cli->vcd) written += "\n" + WriteSignalVcd(capture, written);
+        if (cli->vcd) {
+            const std::string vcd = WriteSignalVcd(capture, written);
+            written += '\n';
+            written += vcd;
+        }
         ReportWarnings();  // a decoder file that turned unreadable
         return written;
     });
