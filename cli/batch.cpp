@@ -255,19 +255,38 @@ std::string ListingTarget(const CliOptions& options, const std::string& capture)
     return FullPathFrom(FullPath(options.outDir), name);
 }
 
+namespace {
+
+// A name's file by its identity, so that every link to it gives the same
+// key: the file itself where it exists (a listing name may be a link that
+// leads anywhere), else its folder and name.
+std::string FileIdentity(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0) return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    std::string folder = FolderPart(fileName);
+    if (::stat(folder.c_str(), &st) == 0) folder = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    return folder + "/" + FileNamePart(fileName);
+}
+
+}  // namespace
+
 std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets) {
-    std::map<std::string, size_t> seen;
+    std::map<std::string, size_t> listings;
     for (size_t i = 0; i < targets.size(); ++i) {
         if (targets[i] == kStandardStream) continue;
-        // The folder by its identity, so that a link to it names the same file.
-        std::string folder = FolderPart(targets[i]);
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) == 0) {
-            folder = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-        }
-        const auto [at, added] = seen.emplace(folder + "/" + FileNamePart(targets[i]), i);
+        const auto [at, added] = listings.emplace(FileIdentity(targets[i]), i);
         if (!added) {
             return "zwei Captures ergäben dieselbe Liste " + targets[i] + ": " + captures[at->second] + " und " +
+                   captures[i];
+        }
+    }
+    // A listing that is another capture of the run would be written while
+    // that one is read. Its own capture its run refuses by itself.
+    for (size_t i = 0; i < captures.size(); ++i) {
+        if (captures[i] == kStandardStream) continue;
+        const auto at = listings.find(FileIdentity(CaptureTarget(captures[i])));
+        if (at != listings.end() && at->second != i) {
+            return "die Liste " + targets[at->second] + " von " + captures[at->second] + " wäre der Capture " +
                    captures[i];
         }
     }

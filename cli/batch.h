@@ -25,7 +25,8 @@ std::string ListingTarget(const CliOptions& options, const std::string& capture)
 std::string OutputFolderError(const CliOptions& options);
 
 // The error text when two captures would write one listing (the same name,
-// or the same file through a link), else empty.
+// or the same file through a link), or a listing would be another capture
+// of the run; else empty.
 std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets);
 
 // Decodes captures 0 to count-1 by decode(index), which returns the listing

@@ -441,6 +441,14 @@ TEST_F(CliTest, UsageErrorsAndListingClashesDecodeNothing) {
     std::filesystem::create_directory(dir_.File("kopie"));
     std::filesystem::copy_file(dir_.File("daten/gestoert.cap"), dir_.File("kopie/gestoert.cap"));
     std::filesystem::create_directory_symlink(dir_.File("daten"), dir_.File("link"));
+    // Listing names that are links: to another capture's listing, to another capture.
+    test::WriteBytes(dir_.File("daten/gestoert.TXT"), "alt");
+    for (const char* name : {"x", "y"}) {
+        std::filesystem::copy_file(dir_.File("daten/gestoert.cap"), dir_.File("kopie/") + name + ".cap");
+    }
+    std::filesystem::create_symlink("../daten/gestoert.TXT", dir_.File("kopie/x.TXT"));
+    std::filesystem::create_symlink("../daten/tuerstoerung.cap", dir_.File("kopie/y.TXT"));
+    const std::string capture = ReadBytes(dir_.File("daten/tuerstoerung.cap"));
     struct Case {
         const char* args;
         const char* message;
@@ -452,6 +460,8 @@ TEST_F(CliTest, UsageErrorsAndListingClashesDecodeNothing) {
          "dieselbe Liste " /* same name from two folders */},
         {"daten/tuerstoerung.cap daten/gestoert.cap ./daten/../daten/gestoert.cap", "dieselbe Liste "},
         {"daten/tuerstoerung.cap daten/gestoert.cap link/gestoert.cap", "dieselbe Liste "},
+        {"--jobs 2 daten/tuerstoerung.cap daten/gestoert.cap kopie/x.cap", "dieselbe Liste "},
+        {"daten/tuerstoerung.cap kopie/y.cap", "wäre der Capture daten/tuerstoerung.cap"},
     };
     for (const Case& c : cases) {
         const RunResult run = RunCli(dir_.Path(), c.args);
@@ -460,7 +470,9 @@ TEST_F(CliTest, UsageErrorsAndListingClashesDecodeNothing) {
         EXPECT_EQ(run.out, "") << c.args;
         EXPECT_FALSE(std::filesystem::exists(dir_.File("daten/tuerstoerung.TXT"))) << c.args;
         EXPECT_TRUE(std::filesystem::is_empty(dir_.File("aus"))) << c.args;
+        EXPECT_EQ(ReadBytes(dir_.File("daten/gestoert.TXT")), "alt") << c.args;
     }
+    EXPECT_EQ(ReadBytes(dir_.File("daten/tuerstoerung.cap")), capture) << "the capture behind a listing's link";
 }
 
 TEST_F(CliTest, ReaderThatGoesAwayEndsTheRunQuietly) {
