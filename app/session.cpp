@@ -11,10 +11,10 @@
 
 namespace capdecode {
 
-void OpenSession(const std::vector<std::string>& args, const std::string& programFileName) {
+void OpenSession(const std::vector<std::string>& args, const std::string& programFileName, SwitchSearch switchesIn) {
     StartReports();
     try {
-        InitEnvironment(args, programFileName);
+        InitEnvironment(args, programFileName, switchesIn);
     } catch (...) {
         try {
             CloseEnvironment();

@@ -4,6 +4,7 @@
 // runs follow, and the environment closes at the end.
 
 #include "app/decode_run.h"
+#include "env/environment.h"
 
 #include <string>
 #include <vector>
@@ -18,10 +19,12 @@ struct Session {
 };
 
 // Starts the reports and the environment (settings, directories, logs) from
-// the command line as given; programFileName, when given, names the default
-// settings file in place of argument 0's file name. Throws FileError when a
-// log cannot be created; what opened before it is closed again.
-void OpenSession(const std::vector<std::string>& args, const std::string& programFileName = {});
+// the command line as given, its switches looked for as switchesIn says;
+// programFileName, when given, names the default settings file in place of
+// argument 0's file name. Throws FileError when a log cannot be created;
+// what opened before it is closed again.
+void OpenSession(const std::vector<std::string>& args, const std::string& programFileName = {},
+                 SwitchSearch switchesIn = SwitchSearch::AnyArgument);
 
 // Reads the decoder and error-text file names and the drive legend, starts
 // the decoder (IniStore then holds the error-text file) and sets EventFilter

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
 
     Session session;
     try {
-        OpenSession(args, kSettingsProgramName);
+        // The captures are arguments too, and a folder's name may hold "/i=".
+        OpenSession(args, kSettingsProgramName, SwitchSearch::ArgumentStart);
         session = StartDecoding();
     } catch (const std::exception& e) {
         ReportWarnings();

@@ -62,7 +62,8 @@ bool IsEnvironmentSwitch(std::string_view arg) {
 
 std::string FindSwitch(std::string_view sw) {
     for (const std::string& arg : CommandLine) {
-        if (arg.find(sw) == std::string::npos) continue;
+        const size_t at = arg.find(sw);
+        if (at == std::string::npos || (Environment.SwitchesIn == SwitchSearch::ArgumentStart && at != 0)) continue;
         if (arg.size() <= sw.size()) return {};
         return arg.substr(sw.size(), kSwitchValueLimit);
     }
@@ -126,8 +127,9 @@ void LoadSettings(const std::string& programFileName, const std::string& setting
     Directories.BilderDir = ResolvedDirectory("BilderDir");
 }
 
-void InitEnvironment(std::vector<std::string> args, const std::string& programFileName) {
+void InitEnvironment(std::vector<std::string> args, const std::string& programFileName, SwitchSearch switchesIn) {
     CommandLine = std::move(args);
+    Environment.SwitchesIn = switchesIn;
     BaseDir.clear();
     std::string settings = FindSwitch(kSettingsSwitch);
     std::string program = programFileName;

@@ -23,10 +23,16 @@ struct DirectorySet {
     std::string BilderDir;
 };
 
+// Where the switches are looked for: in any argument that contains one, or
+// only in arguments that begin with one, for a command line whose other
+// arguments are file names, which may contain "/i=" in a folder's name.
+enum class SwitchSearch { AnyArgument, ArgumentStart };
+
 // The environment's program-wide values, held together so that one
 // assignment resets them all; the names below are the domain's for them.
 struct EnvironmentValues {
     std::vector<std::string> CommandLine;  // argument 0 is the program's own path
+    SwitchSearch SwitchesIn = SwitchSearch::AnyArgument;
     std::string SettingsFileName;          // full path, empty when none was found
     bool SettingsFileFound = false;
     // The settings file until the decoder starts, the error-text file
@@ -72,8 +78,9 @@ inline constexpr std::string_view kMachineTypeSwitch = "/m=";
 // own argument parsing skips them.
 bool IsEnvironmentSwitch(std::string_view arg);
 
-// Value of the first argument that contains sw (with case), from the
-// position after the switch's length, at most 255 characters; else empty.
+// Value of the first argument that contains sw (with case; with
+// SwitchSearch::ArgumentStart, that begins with it), from the position after
+// the switch's length, at most 255 characters; else empty.
 std::string FindSwitch(std::string_view sw);
 
 // path with its first "$(BASE)" (any case) replaced by BaseDir.
@@ -95,10 +102,12 @@ std::string SettingsFullPath(const std::string& name);
 // none is found it queues a warning (AddWarning).
 void LoadSettings(const std::string& programFileName, const std::string& settingsFileName);
 
-// Start-up before any window. args are the command line; programFileName, when
-// given, replaces argument 0's file name in the search for the default settings.
+// Start-up before any window. args are the command line, its switches looked
+// for as switchesIn says; programFileName, when given, replaces argument 0's
+// file name in the search for the default settings.
 // Throws FileError when a log file cannot be created or opened.
-void InitEnvironment(std::vector<std::string> args, const std::string& programFileName = {});
+void InitEnvironment(std::vector<std::string> args, const std::string& programFileName = {},
+                     SwitchSearch switchesIn = SwitchSearch::AnyArgument);
 void OpenEnvironment();
 void ReportDirectories();
 // Exit after the last window: releases the store, closes both logs.

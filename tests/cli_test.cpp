@@ -392,6 +392,8 @@ std::string WithoutTimeLine(const std::string& listing) {
 
 TEST_F(CliTest, StandardStreamsAndOutputFolder) {
     std::filesystem::create_directory(dir_.File("aus"));
+    std::filesystem::create_directories(dir_.File("q/i=r"));
+    std::filesystem::copy_file(dir_.File("daten/gestoert.cap"), dir_.File("q/i=r/gestoert.cap"));
     struct Case {
         const char* args;
         std::string out;          // the whole standard output; empty: it is the listing
@@ -403,6 +405,8 @@ TEST_F(CliTest, StandardStreamsAndOutputFolder) {
         {"--version", std::string("capdecode-cli ") + kProgramVersion + " (" + kProgramVersionText + ")\n", "", "", "", nullptr},
         {"--stdout daten/gestoert.cap", "", "", dir_.File("daten/gestoert.cap"), "-", "gestoert.expected"},
         {"--stdout - <daten/gestoert.cap", "", "", "-", "-", "gestoert.expected"},
+        // A folder's name that holds a switch leaves the settings as they are.
+        {"--stdout q/i=r/gestoert.cap", "", "", dir_.File("q/i=r/gestoert.cap"), "-", "gestoert.expected"},
         {"--jobs=2 --out-dir aus daten/gestoert.cap - <daten/tuerstoerung.cap",
          dir_.File("aus/gestoert.TXT") + "\n" + dir_.File("aus/stdin.TXT") + "\n", dir_.File("aus/stdin.TXT"), "-",
          dir_.File("aus/stdin.TXT"), "tuerstoerung.expected"},

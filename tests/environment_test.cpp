@@ -40,6 +40,10 @@ TEST_F(EnvironmentTest, FindSwitch) {
     EXPECT_EQ(FindSwitch("/x="), "");
     CommandLine = {"prog", "/i=" + std::string(300, 'a')};
     EXPECT_EQ(FindSwitch("/i=").size(), 255u);
+    Environment.SwitchesIn = SwitchSearch::ArgumentStart;
+    CommandLine = {"/usr/bin/capdecode-cli", "q/i=r/a.cap", "x/m=mid", "/i=own.ini"};
+    EXPECT_EQ(FindSwitch("/i="), "own.ini") << "a path that holds a switch is no switch";
+    EXPECT_EQ(FindSwitch("/m="), "");
 }
 
 TEST_F(EnvironmentTest, ExpandBaseAndMakeAbsolute) {
