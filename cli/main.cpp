@@ -8,8 +8,11 @@
 #include "decoder/line_decoder.h"
 #include "env/warnings.h"
 
+#include <cerrno>
 #include <clocale>
+#include <fcntl.h>
 #include <iostream>
+#include <unistd.h>
 
 using namespace capdecode;
 
@@ -29,6 +32,15 @@ void ReportWarnings() {
     for (const std::string& warning : TakeWarnings()) std::cerr << "capdecode-cli: " << warning << '\n';
 }
 
+// A closed standard stream's number would go to the first file opened (a
+// log), and the listing or the messages with it. Each closed one is held by
+// /dev/null opened the other way round, so that using it still fails.
+void HoldClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    }
+}
+
 // Closes the session (logs, store); a failure to close fails the run.
 bool CloseSessionReporting() {
     try {
@@ -43,6 +55,7 @@ bool CloseSessionReporting() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     std::setlocale(LC_TIME, "");
     std::setlocale(LC_MESSAGES, "");
     const std::vector<std::string> args(argv, argv + argc);

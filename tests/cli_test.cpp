@@ -479,6 +479,30 @@ TEST_F(CliTest, UsageErrorsAndListingClashesDecodeNothing) {
     EXPECT_EQ(ReadBytes(dir_.File("daten/tuerstoerung.cap")), capture) << "the capture behind a listing's link";
 }
 
+TEST_F(CliTest, ClosedStandardStreamsStayOutOfTheLogs) {
+    // A closed standard stream's number would go to the first file opened, a log.
+    const std::string cli = "cd " + Quoted(dir_.Path()) + " && LC_ALL=C " + Quoted(CAPDECODE_CLI_PATH);
+    struct Case {
+        const char* args;
+        const char* errFile;  // where the messages go, if anywhere
+    } cases[] = {
+        {" --stdout daten/gestoert.cap >&- 2>err", "err"},
+        {" fehlt.cap daten/gestoert.cap >/dev/null 2>&-", nullptr},
+    };
+    for (const Case& c : cases) {
+        const int status = std::system((cli + c.args).c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.args;
+        if (c.errFile) {
+            EXPECT_NE(ReadBytes(dir_.File(c.errFile)).find("Bad file descriptor"), std::string::npos) << c.args;
+        }
+        for (const char* log : {"log/capdecode.log", "log/anmeldung.log"}) {
+            const std::string text = ReadBytes(dir_.File(log));
+            EXPECT_EQ(text.find("Input File"), std::string::npos) << c.args << ": " << log;
+            EXPECT_EQ(text.find("capdecode-cli: "), std::string::npos) << c.args << ": " << log;
+        }
+    }
+}
+
 TEST_F(CliTest, ReaderThatGoesAwayEndsTheRunQuietly) {
     std::string capture;
     for (int i = 0; i < 20000; ++i) capture += i % 2 ? "06,B2,12,05\r\n" : "06,A1,12,05\r\n";
