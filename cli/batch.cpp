@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -119,12 +120,14 @@ bool ReceiveAll(int fd, char* bytes, size_t size) {
     ::_exit(0);
 }
 
-// Forks a worker; nullopt when no process can be made.
-std::optional<Worker> StartWorker(const std::function<std::string(size_t)>& decode) {
+// Forks a worker beside the running ones; nullopt when no process can be made.
+std::optional<Worker> StartWorker(const std::function<std::string(size_t)>& decode,
+                                  const std::vector<Worker>& running) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::nullopt;
     // Nothing buffered may be written twice, once by each process.
     std::cout.flush();
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
@@ -132,8 +135,12 @@ std::optional<Worker> StartWorker(const std::function<std::string(size_t)>& deco
         return std::nullopt;
     }
     if (pid == 0) {
-        // Earlier workers' sockets stay open here too (there is no exec to
-        // close them); harmless, as the parent ends each one's work by shutdown.
+        // A batch that is stopped stops its workers too, not only at their
+        // next report.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(1);
+        // There is no exec to close the other workers' sockets: with many
+        // jobs they would use up the descriptors a decode needs.
+        for (const Worker& other : running) ::close(other.fd);
         ::close(fds[0]);
         WorkOn(fds[1], decode);
     }
@@ -190,7 +197,7 @@ bool RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, bool 
     };
     while (printed < captures.size()) {
         while (running.size() < jobs && next < captures.size()) {
-            if (auto worker = StartWorker(decode)) {
+            if (auto worker = StartWorker(decode, running)) {
                 running.push_back(std::move(*worker));
                 giveNext(running.back());
             } else if (running.empty()) {
@@ -223,7 +230,7 @@ bool RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, bool 
                 }
                 continue;
             }
-            const std::string capture = worker.current ? captures[*worker.current] : std::string();
+            const std::string capture = worker.current ? CaptureTarget(captures[*worker.current]) : std::string();
             if (std::optional<Outcome> lost = Reap(worker, capture)) outcomes[*worker.current] = std::move(*lost);
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -501,6 +503,29 @@ TEST_F(CliTest, ClosedStandardStreamsStayOutOfTheLogs) {
             EXPECT_EQ(text.find("capdecode-cli: "), std::string::npos) << c.args << ": " << log;
         }
     }
+}
+
+TEST_F(CliTest, WorkerHeldOnACapture) {
+    // A FIFO that nobody writes to holds the worker that opens it.
+    ASSERT_EQ(::mkfifo(dir_.File("stau.cap").c_str(), 0600), 0);
+    const std::string start = "cd " + Quoted(dir_.Path()) + " && (LC_ALL=C " + Quoted(CAPDECODE_CLI_PATH) +
+                              " --jobs 2 stau.cap daten/gestoert.cap >out 2>err & batch=$!; sleep 0.5; ";
+    // The workers, found by their parent in /proc (field 4 of stat).
+    const std::string workers = "$(cd /proc && for p in [0-9]*; do "
+                                "[ \"$(awk '{print $4}' $p/stat 2>/dev/null)\" = $batch ] && echo $p; done)";
+
+    // Killed, it fails its capture, named in full; the rest of the batch is done.
+    ASSERT_EQ(std::system((start + "kill -KILL " + workers + "; wait $batch; echo $? >rc)").c_str()), 0);
+    EXPECT_EQ(ReadBytes(dir_.File("rc")), "1\n");
+    EXPECT_EQ(ReadBytes(dir_.File("out")), dir_.File("daten/gestoert.TXT") + "\n");
+    EXPECT_EQ(ReadBytes(dir_.File("err")), "capdecode-cli: " + dir_.File("stau.cap") + ": Abbruch durch Signal 9\n");
+
+    // A batch that is stopped takes its workers with it: the FIFO has no reader left.
+    ASSERT_EQ(std::system((start + "kill -TERM $batch; wait $batch; sleep 0.5)").c_str()), 0);
+    const int fd = ::open(dir_.File("stau.cap").c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_EQ(fd, -1) << "a worker still reads the capture";
+    EXPECT_EQ(errno, ENXIO);
+    if (fd >= 0) ::close(fd);
 }
 
 TEST_F(CliTest, ReaderThatGoesAwayEndsTheRunQuietly) {
