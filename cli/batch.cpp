@@ -2,6 +2,7 @@
 
 #include "app/decode_run.h"
 #include "env/full_path.h"
+#include "env/text_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,36 +38,62 @@ Outcome Decode(const std::function<std::string(size_t)>& decode, size_t index) {
     }
 }
 
-void Print(const Outcome& outcome, bool printNames) {
-    if (outcome.ok) {
-        if (printNames) std::cout << outcome.text << '\n';
-        return;
+// Reports the outcomes in argument order: a listing's name (when names are
+// printed) or the failure. Each name goes out at once, so that a reader that
+// went away (| head) is seen before the next capture is begun.
+class Reporter {
+public:
+    explicit Reporter(bool printNames) : printNames_(printNames) {}
+
+    void Report(const Outcome& outcome) {
+        if (!outcome.ok) {
+            std::cout.flush();
+            std::cerr << "capdecode-cli: " << outcome.text << '\n';
+            anyFailed_ = true;
+            return;
+        }
+        if (!printNames_) return;
+        std::cout << outcome.text << '\n' << std::flush;
+        if (std::cout) return;
+        const int err = errno;
+        std::cout.clear();
+        printNames_ = false;  // told once; the listings are still written
+        if (err == EPIPE) {
+            readerGone_ = true;
+        } else {
+            Report({false, FileError(err, kStandardStream).what()});
+        }
     }
-    std::cout.flush();
-    std::cerr << "capdecode-cli: " << outcome.text << '\n';
-}
+    void ReaderWentAway() { readerGone_ = true; }
+    bool ReaderGone() const { return readerGone_; }
+    bool AnyFailed() const { return anyFailed_; }
+
+private:
+    bool printNames_;
+    bool readerGone_ = false;
+    bool anyFailed_ = false;
+};
 
 bool IsBrokenPipe(const std::system_error& e) {
     return e.code().value() == EPIPE && e.code().category() == std::generic_category();
 }
 
-bool RunInTurn(const std::vector<std::string>& captures, bool printNames, bool toStdout,
+void RunInTurn(const std::vector<std::string>& captures, bool toStdout, Reporter& reporter,
                const std::function<std::string(size_t)>& decode) {
-    bool anyFailed = false;
-    for (size_t i = 0; i < captures.size(); ++i) {
+    for (size_t i = 0; i < captures.size() && !reporter.ReaderGone(); ++i) {
         try {
-            Print({true, decode(i)}, printNames);
+            reporter.Report({true, decode(i)});
         } catch (const std::system_error& e) {
             // The reader of the listings has gone (| head): nothing is left to do.
-            if (toStdout && IsBrokenPipe(e)) return !anyFailed;
-            Print({false, e.what()}, printNames);
-            anyFailed = true;
+            if (toStdout && IsBrokenPipe(e)) {
+                reporter.ReaderWentAway();
+            } else {
+                reporter.Report({false, e.what()});
+            }
         } catch (const std::exception& e) {
-            Print({false, e.what()}, printNames);
-            anyFailed = true;
+            reporter.Report({false, e.what()});
         }
     }
-    return !anyFailed;
 }
 
 // A worker process decodes the captures it is given one after another. It
@@ -179,13 +206,12 @@ std::optional<Outcome> Reap(const Worker& worker, const std::string& capture) {
     return Outcome{false, capture + ": Abbruch ohne Ergebnis"};
 }
 
-bool RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, bool printNames,
+void RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, Reporter& reporter,
                   const std::function<std::string(size_t)>& decode) {
     std::vector<std::optional<Outcome>> outcomes(captures.size());
     std::vector<Worker> running;
     size_t next = 0;
     size_t printed = 0;
-    bool anyFailed = false;
     // The next capture to the worker, or the end of its work.
     auto giveNext = [&](Worker& worker) {
         worker.current.reset();
@@ -195,7 +221,8 @@ bool RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, bool 
             ::shutdown(worker.fd, SHUT_WR);
         }
     };
-    while (printed < captures.size()) {
+    // Once the reader has gone, the running workers finish their captures and no more are begun.
+    while (printed < captures.size() && !reporter.ReaderGone()) {
         while (running.size() < jobs && next < captures.size()) {
             if (auto worker = StartWorker(decode, running)) {
                 running.push_back(std::move(*worker));
@@ -207,11 +234,10 @@ bool RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, bool 
                 break;  // the running workers take the rest
             }
         }
-        for (; printed < captures.size() && outcomes[printed]; ++printed) {
-            Print(*outcomes[printed], printNames);
-            anyFailed = anyFailed || !outcomes[printed]->ok;
+        for (; printed < captures.size() && outcomes[printed] && !reporter.ReaderGone(); ++printed) {
+            reporter.Report(*outcomes[printed]);
         }
-        if (running.empty()) continue;
+        if (running.empty() || reporter.ReaderGone()) continue;
 
         std::vector<pollfd> polls;
         for (const Worker& worker : running) polls.push_back({worker.fd, POLLIN, 0});
@@ -239,7 +265,6 @@ bool RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, bool 
         ::shutdown(worker.fd, SHUT_WR);
         Reap(worker, {});
     }
-    return !anyFailed;
 }
 
 }  // namespace
@@ -303,13 +328,16 @@ std::string SameListingError(const std::vector<std::string>& captures, const std
 bool RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool printNames, bool toStdout,
               const std::function<std::string(size_t)>& decode) {
     if (jobs == 0) jobs = static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    // A write to a reader that went away then fails with EPIPE, which ends the batch quietly.
+    std::signal(SIGPIPE, SIG_IGN);
+    Reporter reporter(printNames);
     // Listings on one stream go one after another.
-    if (toStdout) {
-        std::signal(SIGPIPE, SIG_IGN);  // a write then fails with EPIPE, which ends the batch quietly
-        return RunInTurn(captures, printNames, true, decode);
+    if (toStdout || jobs == 1 || captures.size() < 2) {
+        RunInTurn(captures, toStdout, reporter, decode);
+    } else {
+        RunInWorkers(captures, static_cast<unsigned>(std::min<size_t>(jobs, captures.size())), reporter, decode);
     }
-    if (jobs == 1 || captures.size() < 2) return RunInTurn(captures, printNames, false, decode);
-    return RunInWorkers(captures, static_cast<unsigned>(std::min<size_t>(jobs, captures.size())), printNames, decode);
+    return !reporter.AnyFailed();
 }
 
 }  // namespace capdecode

@@ -36,7 +36,9 @@ std::string SameListingError(const std::vector<std::string>& captures, const std
 // sequential run gives it, and the decoder's state is never shared. A
 // worker that dies fails its capture, and another takes the rest.
 // Prints each listing name (when printNames) or failure in argument order.
-// With toStdout a reader that went away ends the batch quietly. Returns
+// A reader of standard output that went away (of the names, or of the
+// listings with toStdout) ends the batch quietly once the captures begun are
+// done; names that cannot be written otherwise fail the batch. Returns
 // false when a capture failed.
 bool RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool printNames, bool toStdout,
               const std::function<std::string(size_t)>& decode);

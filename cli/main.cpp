@@ -6,6 +6,7 @@
 #include "cli/batch.h"
 #include "cli/cli_options.h"
 #include "decoder/line_decoder.h"
+#include "env/text_file.h"
 #include "env/warnings.h"
 
 #include <cerrno>
@@ -41,6 +42,13 @@ void HoldClosedStandardStreams() {
     }
 }
 
+// Standard output flushed; what could not be written fails the program.
+int FlushedStandardOutput() {
+    if (std::cout.flush()) return 0;
+    ReportError(FileError(errno, kStandardStream));
+    return kExitFailure;
+}
+
 // Closes the session (logs, store); a failure to close fails the run.
 bool CloseSessionReporting() {
     try {
@@ -68,11 +76,11 @@ int main(int argc, char** argv) {
     }
     if (cli->help) {
         std::cout << kCliUsage;
-        return 0;
+        return FlushedStandardOutput();
     }
     if (cli->version) {
         std::cout << "capdecode-cli " << kProgramVersion << " (" << kProgramVersionText << ")\n";
-        return 0;
+        return FlushedStandardOutput();
     }
     std::vector<std::string> targets;
     for (const std::string& capture : cli->captures) targets.push_back(ListingTarget(*cli, capture));

@@ -505,6 +505,28 @@ TEST_F(CliTest, ClosedStandardStreamsStayOutOfTheLogs) {
     }
 }
 
+TEST_F(CliTest, NamesThatCannotBeWritten) {
+    const std::string cli = "cd " + Quoted(dir_.Path()) + " && (LC_ALL=C " + Quoted(CAPDECODE_CLI_PATH) + " ";
+    // The reader takes the first name and goes; the FIFO's capture comes only
+    // then (or after a while, should the name never come).
+    ASSERT_EQ(::mkfifo(dir_.File("langsam.cap").c_str(), 0600), 0);
+    const std::string reader = "daten/gestoert.cap langsam.cap daten/tuerstoerung.cap 2>err; echo $? >rc) | "
+                               "(read -t 10 -r name; cat daten/gestoert.cap >langsam.cap)";
+    ASSERT_EQ(std::system((cli + reader).c_str()), 0);
+    EXPECT_EQ(ReadBytes(dir_.File("rc")), "0\n") << "a reader that went away ends the batch quietly";
+    EXPECT_EQ(ReadBytes(dir_.File("err")), "");
+    const auto logOn = ReadCrLfLines(dir_.File("log/anmeldung.log"));
+    ASSERT_FALSE(logOn.empty());
+    EXPECT_NE(logOn.back().find(" - zu  ** "), std::string::npos) << "the logs are closed";
+
+    for (const char* args : {"daten/gestoert.cap", "--jobs 2 daten/gestoert.cap daten/tuerstoerung.cap", "--version"}) {
+        ASSERT_EQ(std::system((cli + args + " >/dev/full 2>err; echo $? >rc)").c_str()), 0);
+        EXPECT_EQ(ReadBytes(dir_.File("rc")), "1\n") << args;
+        EXPECT_NE(ReadBytes(dir_.File("err")).find("capdecode-cli: -: No space left on device\n"), std::string::npos)
+            << args;
+    }
+}
+
 TEST_F(CliTest, WorkerHeldOnACapture) {
     // A FIFO that nobody writes to holds the worker that opens it.
     ASSERT_EQ(::mkfifo(dir_.File("stau.cap").c_str(), 0600), 0);
