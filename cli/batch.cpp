@@ -25,43 +25,29 @@
 namespace capdecode {
 namespace {
 
-struct Outcome {
-    bool ok = false;
-    std::string text;  // the listing name, or the error message
-};
+using DecodeFunction = std::function<CaptureOutcome(size_t)>;
 
-Outcome Decode(const std::function<std::string(size_t)>& decode, size_t index) {
+CaptureOutcome Decode(const DecodeFunction& decode, size_t index) {
     try {
-        return {true, decode(index)};
+        return decode(index);
     } catch (const std::exception& e) {
-        return {false, e.what()};
+        return {{}, e.what()};
     }
 }
 
-// Reports the outcomes in argument order: a listing's name (when names are
-// printed) or the failure. Each name goes out at once, so that a reader that
-// went away (| head) is seen before the next capture is begun.
+// Reports the outcomes in argument order: the names written (when names are
+// printed), then the failure. Each name goes out at once, so that a reader
+// that went away (| head) is seen before the next capture is begun.
 class Reporter {
 public:
     explicit Reporter(bool printNames) : printNames_(printNames) {}
 
-    void Report(const Outcome& outcome) {
-        if (!outcome.ok) {
+    void Report(const CaptureOutcome& outcome) {
+        if (!outcome.written.empty() && printNames_) PrintNames(outcome.written);
+        if (!outcome.error.empty()) {
             std::cout.flush();
-            std::cerr << "capdecode-cli: " << outcome.text << '\n';
+            std::cerr << "capdecode-cli: " << outcome.error << '\n';
             anyFailed_ = true;
-            return;
-        }
-        if (!printNames_) return;
-        std::cout << outcome.text << '\n' << std::flush;
-        if (std::cout) return;
-        const int err = errno;
-        std::cout.clear();
-        printNames_ = false;  // told once; the listings are still written
-        if (err == EPIPE) {
-            readerGone_ = true;
-        } else {
-            Report({false, FileError(err, kStandardStream).what()});
         }
     }
     void ReaderWentAway() { readerGone_ = true; }
@@ -69,6 +55,19 @@ public:
     bool AnyFailed() const { return anyFailed_; }
 
 private:
+    void PrintNames(const std::string& names) {
+        std::cout << names << '\n' << std::flush;
+        if (std::cout) return;
+        const int err = errno;
+        std::cout.clear();
+        printNames_ = false;  // told once; the listings are still written
+        if (err == EPIPE) {
+            readerGone_ = true;
+        } else {
+            Report({{}, FileError(err, kStandardStream).what()});
+        }
+    }
+
     bool printNames_;
     bool readerGone_ = false;
     bool anyFailed_ = false;
@@ -79,19 +78,19 @@ bool IsBrokenPipe(const std::system_error& e) {
 }
 
 void RunInTurn(const std::vector<std::string>& captures, bool toStdout, Reporter& reporter,
-               const std::function<std::string(size_t)>& decode) {
+               const DecodeFunction& decode) {
     for (size_t i = 0; i < captures.size() && !reporter.ReaderGone(); ++i) {
         try {
-            reporter.Report({true, decode(i)});
+            reporter.Report(decode(i));
         } catch (const std::system_error& e) {
             // The reader of the listings has gone (| head): nothing is left to do.
             if (toStdout && IsBrokenPipe(e)) {
                 reporter.ReaderWentAway();
             } else {
-                reporter.Report({false, e.what()});
+                reporter.Report({{}, e.what()});
             }
         } catch (const std::exception& e) {
-            reporter.Report({false, e.what()});
+            reporter.Report({{}, e.what()});
         }
     }
 }
@@ -100,7 +99,7 @@ void RunInTurn(const std::vector<std::string>& captures, bool toStdout, Reporter
 // is forked once, not once per capture: a process costs its page faults,
 // which on a virtual machine cost as much as a small capture's decode.
 // Parent and worker talk over one socket: capture indexes one way, reports
-// (a length, then "0" or "1" and the text) the other.
+// (a length, then the names written, a zero byte and the error) the other.
 struct Worker {
     pid_t pid;
     int fd;
@@ -131,11 +130,11 @@ bool ReceiveAll(int fd, char* bytes, size_t size) {
     return true;
 }
 
-[[noreturn]] void WorkOn(int fd, const std::function<std::string(size_t)>& decode) {
+[[noreturn]] void WorkOn(int fd, const DecodeFunction& decode) {
     uint64_t index = 0;
     while (ReceiveAll(fd, reinterpret_cast<char*>(&index), sizeof index)) {
-        const Outcome outcome = Decode(decode, static_cast<size_t>(index));
-        const std::string payload = (outcome.ok ? "0" : "1") + outcome.text;
+        const CaptureOutcome outcome = Decode(decode, static_cast<size_t>(index));
+        const std::string payload = outcome.written + '\0' + outcome.error;
         const auto size = static_cast<uint32_t>(payload.size());
         if (!SendAll(fd, reinterpret_cast<const char*>(&size), sizeof size) ||
             !SendAll(fd, payload.data(), payload.size())) {
@@ -148,7 +147,7 @@ bool ReceiveAll(int fd, char* bytes, size_t size) {
 }
 
 // Forks a worker beside the running ones; nullopt when no process can be made.
-std::optional<Worker> StartWorker(const std::function<std::string(size_t)>& decode,
+std::optional<Worker> StartWorker(const DecodeFunction& decode,
                                   const std::vector<Worker>& running) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::nullopt;
@@ -184,31 +183,37 @@ bool GiveCapture(Worker& worker, size_t index) {
 }
 
 // Takes a whole report from what the worker sent; nullopt while incomplete.
-std::optional<Outcome> TakeReport(Worker& worker) {
+std::optional<CaptureOutcome> TakeReport(Worker& worker) {
     uint32_t size = 0;
     if (worker.received.size() < sizeof size) return std::nullopt;
     std::memcpy(&size, worker.received.data(), sizeof size);
-    if (worker.received.size() < sizeof size + size || size == 0) return std::nullopt;
-    Outcome outcome{worker.received[sizeof size] == '0', worker.received.substr(sizeof size + 1, size - 1)};
+    if (worker.received.size() < sizeof size + size) return std::nullopt;
+    const std::string_view payload(worker.received.data() + sizeof size, size);
+    const size_t zero = payload.find('\0');  // no name holds one
+    CaptureOutcome outcome;
+    outcome.written = payload.substr(0, zero);
+    if (zero != std::string_view::npos) outcome.error = payload.substr(zero + 1);
     worker.received.erase(0, sizeof size + size);
     return outcome;
 }
 
 // Reaps a worker whose socket has closed; the outcome of a capture it left
 // unfinished (killed by a signal, say).
-std::optional<Outcome> Reap(const Worker& worker, const std::string& capture) {
+std::optional<CaptureOutcome> Reap(const Worker& worker, const std::string& capture) {
     ::close(worker.fd);
     int status = 0;
     while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!worker.current) return std::nullopt;
-    if (WIFSIGNALED(status)) return Outcome{false, capture + ": Abbruch durch Signal " + std::to_string(WTERMSIG(status))};
-    return Outcome{false, capture + ": Abbruch ohne Ergebnis"};
+    if (WIFSIGNALED(status)) {
+        return CaptureOutcome{{}, capture + ": Abbruch durch Signal " + std::to_string(WTERMSIG(status))};
+    }
+    return CaptureOutcome{{}, capture + ": Abbruch ohne Ergebnis"};
 }
 
 void RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, Reporter& reporter,
-                  const std::function<std::string(size_t)>& decode) {
-    std::vector<std::optional<Outcome>> outcomes(captures.size());
+                  const DecodeFunction& decode) {
+    std::vector<std::optional<CaptureOutcome>> outcomes(captures.size());
     std::vector<Worker> running;
     size_t next = 0;
     size_t printed = 0;
@@ -250,14 +255,14 @@ void RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, Repor
             if (got < 0 && errno == EINTR) continue;
             if (got > 0) {
                 worker.received.append(chunk, static_cast<size_t>(got));
-                if (std::optional<Outcome> outcome = TakeReport(worker)) {
+                if (std::optional<CaptureOutcome> outcome = TakeReport(worker)) {
                     outcomes[*worker.current] = std::move(*outcome);
                     giveNext(worker);
                 }
                 continue;
             }
             const std::string capture = worker.current ? CaptureTarget(captures[*worker.current]) : std::string();
-            if (std::optional<Outcome> lost = Reap(worker, capture)) outcomes[*worker.current] = std::move(*lost);
+            if (std::optional<CaptureOutcome> lost = Reap(worker, capture)) outcomes[*worker.current] = std::move(*lost);
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
@@ -326,7 +331,7 @@ std::string SameListingError(const std::vector<std::string>& captures, const std
 }
 
 bool RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool printNames, bool toStdout,
-              const std::function<std::string(size_t)>& decode) {
+              const DecodeFunction& decode) {
     if (jobs == 0) jobs = static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
     // A write to a reader that went away then fails with EPIPE, which ends the batch quietly.
     std::signal(SIGPIPE, SIG_IGN);

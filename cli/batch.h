@@ -29,18 +29,26 @@ std::string OutputFolderError(const CliOptions& options);
 // of the run; else empty.
 std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets);
 
-// Decodes captures 0 to count-1 by decode(index), which returns the listing
-// name or throws. With more than one job the decodes run in as many worker
+// What the decode of one capture gives: the names of the files it wrote, a
+// line each, and the failure that stopped it after them, if any.
+struct CaptureOutcome {
+    std::string written;
+    std::string error;
+};
+
+// Decodes captures 0 to count-1 by decode(index), which returns what it
+// wrote (and why it stopped, when a step after the listing failed) or throws
+// when it wrote nothing. With more than one job the decodes run in as many worker
 // processes, forked from this one, each taking capture after capture; a
 // decode writes no program-wide value, so each starts from the state a
 // sequential run gives it, and the decoder's state is never shared. A
 // worker that dies fails its capture, and another takes the rest.
-// Prints each listing name (when printNames) or failure in argument order.
+// Prints the names written (when printNames) and each failure in argument order.
 // A reader of standard output that went away (of the names, or of the
 // listings with toStdout) ends the batch quietly once the captures begun are
 // done; names that cannot be written otherwise fail the batch. Returns
 // false when a capture failed.
 bool RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool printNames, bool toStdout,
-              const std::function<std::string(size_t)>& decode);
+              const std::function<CaptureOutcome(size_t)>& decode);
 
 }  // namespace capdecode

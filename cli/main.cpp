@@ -110,14 +110,18 @@ int main(int argc, char** argv) {
         // depends on the files decoded before it.
         const DecodeRunOptions options = AnnotatedRunOptions(session, cli->drive, cli->doors);
         const std::string capture = CaptureTarget(cli->captures[i]);
-        std::string written = WriteListingTo(capture, targets[i], options);
+        CaptureOutcome outcome{WriteListingTo(capture, targets[i], options), {}};
         if (cli->vcd) {
-            const std::string vcd = WriteSignalVcd(capture, written);
-            written += '\n';
-            written += vcd;
+            try {
+                const std::string vcd = WriteSignalVcd(capture, outcome.written);
+                outcome.written += '\n';
+                outcome.written += vcd;
+            } catch (const std::exception& e) {
+                outcome.error = e.what();  // the listing stands, and is named
+            }
         }
         ReportWarnings();  // a decoder file that turned unreadable
-        return written;
+        return outcome;
     });
 
     if (!CloseSessionReporting()) anyFailed = true;

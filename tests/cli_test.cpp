@@ -368,11 +368,17 @@ TEST_F(CliTest, VcdBesideTheListingReadsBackThroughSigrok) {
 TEST_F(CliTest, VcdNeverReplacesTheCapture) {
     std::filesystem::copy_file(dir_.File("daten/gestoert.cap"), dir_.File("daten/spur.vcd"));
     const std::string capture = ReadBytes(dir_.File("daten/spur.vcd"));
-    const RunResult run = RunCli(dir_.Path(), "--vcd daten/spur.vcd daten/gestoert.cap");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "capdecode-cli: " + dir_.File("daten/spur.vcd") + ": Permission denied\n");
-    EXPECT_EQ(ReadBytes(dir_.File("daten/spur.vcd")), capture);
-    EXPECT_TRUE(std::filesystem::exists(dir_.File("daten/gestoert.vcd")));
+    for (const std::string jobs : {"", "--jobs 2 "}) {
+        const RunResult run = RunCli(dir_.Path(), jobs + "--vcd daten/spur.vcd daten/gestoert.cap");
+        EXPECT_EQ(run.exitCode, 1) << jobs;
+        EXPECT_EQ(run.err, "capdecode-cli: " + dir_.File("daten/spur.vcd") + ": Permission denied\n") << jobs;
+        // The listing before it was written, and is named.
+        EXPECT_EQ(run.out, dir_.File("daten/spur.TXT") + "\n" + dir_.File("daten/gestoert.TXT") + "\n" +
+                               dir_.File("daten/gestoert.vcd") + "\n")
+            << jobs;
+        EXPECT_EQ(ReadBytes(dir_.File("daten/spur.vcd")), capture) << jobs;
+        EXPECT_TRUE(std::filesystem::exists(dir_.File("daten/gestoert.vcd"))) << jobs;
+    }
 }
 
 // Lines of bytes written with CR LF line ends.
