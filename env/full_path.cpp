@@ -1,9 +1,10 @@
 #include "env/full_path.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
+#include <cstdlib>
 #include <vector>
 
 namespace capdecode {
@@ -18,28 +19,55 @@ std::string CurrentDirectory() {
     return buffer;
 }
 
-std::string FullPathFrom(const std::string& folder, const std::string& name) {
-    if (name.empty()) return {};
-    std::string joined = name.front() == '/' ? name : folder + "/" + name;
+namespace {
 
+// The names between the "/" of a path, without empty ones and ".".
+std::vector<std::string> PathParts(const std::string& path) {
     std::vector<std::string> parts;
     size_t pos = 0;
-    while (pos <= joined.size()) {
-        size_t slash = joined.find('/', pos);
-        if (slash == std::string::npos) slash = joined.size();
-        std::string part = joined.substr(pos, slash - pos);
+    while (pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(pos, slash - pos);
         pos = slash + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-            continue;
-        }
-        parts.push_back(std::move(part));
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
     }
+    return parts;
+}
+
+std::string JoinedPath(const std::vector<std::string>& parts) {
     if (parts.empty()) return "/";
-    std::string result;
-    for (const std::string& part : parts) result += "/" + part;
-    return result;
+    std::string path;
+    for (const std::string& part : parts) path += "/" + part;
+    return path;
+}
+
+// On Linux ".." after a symbolic link leaves the folder the link leads to,
+// not the link's own: the path up to it is resolved before ".." is folded.
+void ResolveLink(std::vector<std::string>& parts) {
+    const std::string path = JoinedPath(parts);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        parts = PathParts(resolved);
+        std::free(resolved);
+    }
+}
+
+}  // namespace
+
+std::string FullPathFrom(const std::string& folder, const std::string& name) {
+    if (name.empty()) return {};
+    std::vector<std::string> parts;
+    for (std::string& part : PathParts(name.front() == '/' ? name : folder + "/" + name)) {
+        if (part != "..") {
+            parts.push_back(std::move(part));
+        } else if (!parts.empty()) {
+            ResolveLink(parts);
+            if (!parts.empty()) parts.pop_back();
+        }
+    }
+    return JoinedPath(parts);
 }
 
 std::string FullPath(const std::string& name) {

@@ -6,7 +6,8 @@ namespace capdecode {
 
 // The platform's full-path resolution: a relative name is taken relative to
 // the current working directory, "." and ".." are folded away, repeated "/"
-// collapse, and the file need not exist. An empty name stays empty.
+// collapse, and the file need not exist. A ".." after a symbolic link
+// folds the folder the link leads to. An empty name stays empty.
 std::string FullPath(const std::string& name);
 
 // The same against a given folder instead of the working directory.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace capdecode {
 namespace {
@@ -31,6 +32,17 @@ TEST(FullPath, FoldsDotsAndSlashes) {
         {"/w", "", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(FullPathFrom(c.folder, c.name), c.expected) << c.name;
+}
+
+TEST(FullPath, FoldsDotDotAfterALinkWhereItLeads) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.File("lx/deep/x"));
+    std::filesystem::create_directory(dir.File("ly"));
+    std::filesystem::create_directory_symlink("../lx/deep", dir.File("ly/sub"));
+    const std::string real = std::filesystem::canonical(dir.Path()).string();
+    EXPECT_EQ(FullPathFrom(dir.Path(), "ly/sub/../a.cap"), real + "/lx/a.cap") << "as the system opens it";
+    EXPECT_EQ(FullPathFrom(dir.Path(), "ly/sub/x/../a.cap"), dir.File("ly/sub/a.cap")) << "no link before it";
+    EXPECT_EQ(FullPathFrom(dir.Path(), "ly/fehlt/../a.cap"), dir.File("ly/a.cap"));
 }
 
 TEST_F(EnvironmentTest, FindSwitch) {
