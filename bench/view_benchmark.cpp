@@ -192,7 +192,11 @@ int main(int argc, char** argv) {
     view->setCursorPosition(0, 0);
     form.findChild<QWidget*>("Edit1")->setProperty("text", "PORT");
     Row("Shift Text", Seconds([&] { form.ShiftLinesWithText(); }), floor, 2.5);
-    Row("PORT-C3/TUEREN", Seconds([&] { form.AnnotateDoors(); }), floor, 2.5);
+    const double doors = Seconds([&] { form.AnnotateDoors(); });
+    Row("PORT-C3/TUEREN", doors, floor, 2.5);
+    // Its few line edits are replayed one by one.
+    Row("  undone", Seconds([&] { view->undo(); }), floor, 2.5);
+    Row("  redone", Seconds([&] { view->redo(); }), floor, 2.5);
     const double drive = Seconds([&] { form.AnnotateDrive(); });
     const double resultFloor = BareLoad(view->SavedBytes());
     std::printf("%-28s %8.3f s\n", "bare load of its result", resultFloor);

@@ -642,10 +642,22 @@ void GuiTest::eachToolIsOneUndoStep() {
         const std::vector<std::string> before = view->Lines();
         QVERIFY2(!view->isUndoAvailable(), tool);  // a load leaves no history
         Click(tool);
-        QVERIFY2(view->Lines() != before, tool);
+        const std::vector<std::string> after = view->Lines();
+        QVERIFY2(after != before, tool);
         view->undo();
         QVERIFY2(view->Lines() == before, tool);
         QVERIFY2(!view->isUndoAvailable(), tool);
+        // The keys go the same way: the step's line edits are replayed
+        // without a notice each, and the view catches up once.
+        QSignalSpy changes(view, &ListingView::LinesChanged);
+        QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY2(view->Lines() == after, tool);
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(view->Lines() == before, tool);
+        QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Backspace, Qt::AltModifier);
+        QVERIFY2(view->Lines() == before, tool);
+        QCOMPARE(changes.count(), 4);
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <QMenu>
 
 #include <algorithm>
@@ -198,6 +201,28 @@ void ListingView::BeginBatch() {
 void ListingView::EndBatch() {
     if (--batchDepth_ > 0) return;
     SendScintilla(Sci::SCI_ENDUNDOACTION);
+    CatchUp();
+}
+
+void ListingView::undo() {
+    if (isUndoAvailable()) Replay([this] { QsciScintilla::undo(); });
+}
+
+void ListingView::redo() {
+    if (isRedoAvailable()) Replay([this] { QsciScintilla::redo(); });
+}
+
+void ListingView::Replay(const std::function<void()>& step) {
+    // QScintilla answers each change notification by counting the characters
+    // up to the change: replaying a tool's thousands of line edits one by one
+    // took minutes on a big listing.
+    SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    step();
+    matches_.reset();
+    CatchUp();
+}
+
+void ListingView::CatchUp() {
     SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(Sci::SC_MODEVENTMASKALL));
     UpdateHeaderLines();
     ForgetStyling(0);
@@ -479,7 +504,19 @@ void ListingView::SetLineNumbersShown(bool shown) {
 
 void ListingView::keyPressEvent(QKeyEvent* event) {
     CheckCurrentLine();  // Scintilla tells of cursor moves only when it paints
-    QsciScintilla::keyPressEvent(event);
+    // The component would run its keys for undo and redo past undo() and redo().
+    const int key = event->keyCombination().toCombined();
+    const auto boundTo = [&](QsciCommand::Command command) {
+        const QsciCommand* bound = standardCommands()->find(command);
+        return bound != nullptr && (key == bound->key() || key == bound->alternateKey());
+    };
+    if (boundTo(QsciCommand::Undo)) {
+        undo();
+    } else if (boundTo(QsciCommand::Redo)) {
+        redo();
+    } else {
+        QsciScintilla::keyPressEvent(event);
+    }
 }
 
 void ListingView::contextMenuEvent(QContextMenuEvent* event) {

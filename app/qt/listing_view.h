@@ -63,6 +63,11 @@ public:
 
     // Runs a tool over the lines, as one undo step.
     void ApplyTool(const LineTool& tool);
+    // Undo and redo (also their keys and the context menu's entries) replay
+    // the edits of a step without a notification for each: the view catches
+    // up once, as after a tool.
+    void undo() override;
+    void redo() override;
     // The content as lines (0-based), and a tool on all of them at once.
     std::vector<std::string> Lines() const;
     void EditLines(const std::function<bool(std::vector<std::string>&)>& tool);
@@ -120,6 +125,9 @@ private:
     std::string ShownUtf8(const std::string& line);
     void BeginBatch();
     void EndBatch();
+    void Replay(const std::function<void()>& step);
+    // Notifications back on, and what they would have told taken in at once.
+    void CatchUp();
     void ForgetStyling(int fromLine);
     void OnStyleNeeded(int position);
     void OnModified(int position, int type);
