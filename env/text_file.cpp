@@ -96,17 +96,36 @@ void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) 
         target = resolved;
         std::free(resolved);
     }
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // A rename needs only the folder's permission: a file that may not be
+    // written is refused as a write into it would be.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw FileError(errno, fileName);
+    // A new file would part the file from its other names.
+    if (exists && old.st_nlink > 1) {
+        ReplaceFileInPlace(target, fileName, bytes, ENOENT);
+        return;
+    }
     std::string tempName = target + ".XXXXXX";
     int fd = ::mkstemp(tempName.data());
     if (fd < 0) {
         ReplaceFileInPlace(target, fileName, bytes, errno);
         return;
     }
+    // The file keeps its owner and group; where they cannot be given to a
+    // new file, it is written in place.
+    struct stat made {};
+    if (exists && ::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+        CloseQuietly(fd);
+        ::unlink(tempName.c_str());
+        ReplaceFileInPlace(target, fileName, bytes, ENOENT);
+        return;
+    }
 
     // A new file gets the mode a plain create would give it.
     mode_t mode = 0;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
+    if (exists) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

@@ -22,8 +22,10 @@ std::string ReadWholeFile(const std::string& fileName);
 // Replaces fileName's content with bytes so that a failure at any point leaves
 // the old file as it was: the bytes go to a temporary file beside it, which
 // is renamed over the old one only when complete. Where the folder takes no
-// new file, an existing file is written in place and its old content put
-// back if that fails. Throws FileError.
+// new file, or a new file could not keep the old one's other names (hard
+// links), owner or group, an existing file is written in place and its old
+// content put back if that fails. A file that may not be written is
+// refused. Throws FileError.
 void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes);
 
 // Writes lines ended by CR LF through its own buffer; every failure throws FileError.

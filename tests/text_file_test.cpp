@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace capdecode {
 namespace {
@@ -45,6 +47,49 @@ TEST(ReplaceFileAtomically, FailureLeavesTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
 
     EXPECT_THROW(ReplaceFileAtomically(dir.File("missing/x.LST"), "new"), std::system_error);
+}
+
+TEST(ReplaceFileAtomically, KeepsHardLinksAndTheOwner) {
+    TempDir dir;
+    const std::string file = dir.File("list.LST");
+    WriteBytes(file, "old");
+    std::filesystem::create_hard_link(file, dir.File("other.LST"));
+    ReplaceFileAtomically(file, "new");
+    EXPECT_EQ(ReadBytes(dir.File("other.LST")), "new") << "the other name still names the file";
+
+    if (::geteuid() != 0) return;  // only root can give a file to another user
+    const std::string owned = dir.File("owned.LST");
+    WriteBytes(owned, "old");
+    ASSERT_EQ(::chown(owned.c_str(), 65534, 65534), 0);
+    ReplaceFileAtomically(owned, "new");
+    EXPECT_EQ(ReadBytes(owned), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(owned.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
+TEST(ReplaceFileAtomically, RefusesAFileThatMayNotBeWritten) {
+    TempDir dir;
+    const std::string file = dir.File("fest.LST");
+    WriteBytes(file, "old");
+    ::chmod(file.c_str(), 0444);
+    ::chmod(dir.Path().c_str(), 0777);  // the folder takes new files from anyone
+    // As an ordinary user: root may write any file.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        try {
+            ReplaceFileAtomically(file, "new");
+        } catch (const std::system_error& e) {
+            ::_exit(e.code().value() == EACCES ? 0 : 3);
+        }
+        ::_exit(1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "exit status " << status;
+    EXPECT_EQ(ReadBytes(file), "old");
 }
 
 TEST(RtfToPlainText, KeepsTextAndParagraphs) {
