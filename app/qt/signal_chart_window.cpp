@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -465,7 +466,11 @@ SignalChartWindow::SignalChartWindow(ListingView* listing, QWidget* parent)
     resize(1100, 720);
 
     chooseExportFile = [this](const QString& title, const QString& filter, const QString& proposed) {
-        return QFileDialog::getSaveFileName(this, title, proposed, filter);
+        QFileDialog dialog(this, title, proposed, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // A name typed without the extension gets it: the filter shows only such files.
+        dialog.setDefaultSuffix(QFileInfo(proposed).suffix());
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
 
     auto* column = new QVBoxLayout(this);
