@@ -534,22 +534,30 @@ TEST_F(CliTest, NamesThatCannotBeWritten) {
 }
 
 TEST_F(CliTest, WorkerHeldOnACapture) {
-    // A FIFO that nobody writes to holds the worker that opens it.
+    // A FIFO that nobody writes to holds the worker that opens it. Should the
+    // test go wrong, a valve opens it after a while, so that nothing waits
+    // for ever.
     ASSERT_EQ(::mkfifo(dir_.File("stau.cap").c_str(), 0600), 0);
-    const std::string start = "cd " + Quoted(dir_.Path()) + " && (LC_ALL=C " + Quoted(CAPDECODE_CLI_PATH) +
-                              " --jobs 2 stau.cap daten/gestoert.cap >out 2>err & batch=$!; sleep 0.5; ";
-    // The workers, found by their parent in /proc (field 4 of stat).
-    const std::string workers = "$(cd /proc && for p in [0-9]*; do "
-                                "[ \"$(awk '{print $4}' $p/stat 2>/dev/null)\" = $batch ] && echo $p; done)";
+    const std::string start =
+        "cd " + Quoted(dir_.Path()) +
+        " && ((trap 'kill $nap; exit' TERM; sleep 20 & nap=$!; wait $nap; : <>stau.cap) </dev/null >/dev/null 2>&1 &"
+        " valve=$!; LC_ALL=C " +
+        Quoted(CAPDECODE_CLI_PATH) + " --jobs 2 stau.cap daten/gestoert.cap >out 2>err & batch=$!; " +
+        // The batch's workers, by their parent in /proc; the held one is left alone once the other is done.
+        "workers() { for s in /proc/[0-9]*/stat; do "
+        "read -r p c st pp rest <\"$s\" 2>/dev/null && [ \"$pp\" = $batch ] && echo $p; done; }; "
+        "for i in $(seq 100); do w=$(workers); [ \"$(echo $w | wc -w)\" = 1 ] && break; sleep 0.1; done; ";
 
     // Killed, it fails its capture, named in full; the rest of the batch is done.
-    ASSERT_EQ(std::system((start + "kill -KILL " + workers + "; wait $batch; echo $? >rc)").c_str()), 0);
+    ASSERT_EQ(std::system((start + "kill -KILL $w; wait $batch; echo $? >rc; kill $valve)").c_str()), 0);
     EXPECT_EQ(ReadBytes(dir_.File("rc")), "1\n");
     EXPECT_EQ(ReadBytes(dir_.File("out")), dir_.File("daten/gestoert.TXT") + "\n");
     EXPECT_EQ(ReadBytes(dir_.File("err")), "capdecode-cli: " + dir_.File("stau.cap") + ": Abbruch durch Signal 9\n");
 
     // A batch that is stopped takes its workers with it: the FIFO has no reader left.
-    ASSERT_EQ(std::system((start + "kill -TERM $batch; wait $batch; sleep 0.5)").c_str()), 0);
+    const std::string gone = "for i in $(seq 50); do st=$(cut -d' ' -f3 /proc/$w/stat 2>/dev/null); "
+                             "{ [ -z \"$st\" ] || [ \"$st\" = Z ]; } && break; sleep 0.1; done; ";
+    ASSERT_EQ(std::system((start + "kill -TERM $batch; wait $batch; " + gone + "kill $valve)").c_str()), 0);
     const int fd = ::open(dir_.File("stau.cap").c_str(), O_WRONLY | O_NONBLOCK);
     EXPECT_EQ(fd, -1) << "a worker still reads the capture";
     EXPECT_EQ(errno, ENXIO);
