@@ -307,23 +307,32 @@ std::string FileIdentity(const std::string& fileName) {
 
 }  // namespace
 
-std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets) {
-    std::map<std::string, size_t> listings;
+std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets,
+                             bool withVcd) {
+    struct Output {
+        size_t capture;
+        std::string name;
+    };
+    std::map<std::string, Output> outputs;  // by the file's identity
+    const auto add = [&](size_t capture, const std::string& name) -> std::string {
+        const auto [at, added] = outputs.emplace(FileIdentity(name), Output{capture, name});
+        if (added) return {};
+        return "zwei Captures ergäben dieselbe " + std::string(name == targets[capture] ? "Liste " : "Datei ") + name +
+               ": " + captures[at->second.capture] + " und " + captures[capture];
+    };
     for (size_t i = 0; i < targets.size(); ++i) {
         if (targets[i] == kStandardStream) continue;
-        const auto [at, added] = listings.emplace(FileIdentity(targets[i]), i);
-        if (!added) {
-            return "zwei Captures ergäben dieselbe Liste " + targets[i] + ": " + captures[at->second] + " und " +
-                   captures[i];
-        }
+        std::string clash = add(i, targets[i]);
+        if (clash.empty() && withVcd) clash = add(i, VcdNameFor(targets[i]));
+        if (!clash.empty()) return clash;
     }
-    // A listing that is another capture of the run would be written while
+    // An output that is another capture of the run would be written while
     // that one is read. Its own capture its run refuses by itself.
     for (size_t i = 0; i < captures.size(); ++i) {
         if (captures[i] == kStandardStream) continue;
-        const auto at = listings.find(FileIdentity(CaptureTarget(captures[i])));
-        if (at != listings.end() && at->second != i) {
-            return "die Liste " + targets[at->second] + " von " + captures[at->second] + " wäre der Capture " +
+        const auto at = outputs.find(FileIdentity(CaptureTarget(captures[i])));
+        if (at != outputs.end() && at->second.capture != i) {
+            return "die Datei " + at->second.name + " von " + captures[at->second.capture] + " wäre der Capture " +
                    captures[i];
         }
     }

@@ -24,10 +24,11 @@ std::string ListingTarget(const CliOptions& options, const std::string& capture)
 // The error text when --out-dir names no existing folder, else empty.
 std::string OutputFolderError(const CliOptions& options);
 
-// The error text when two captures would write one listing (the same name,
-// or the same file through a link), or a listing would be another capture
-// of the run; else empty.
-std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets);
+// The error text when two captures would write one file (the same name, or
+// the same file through a link), or a listing would be another capture of
+// the run; with withVcd the VCD beside each listing counts too. Else empty.
+std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets,
+                             bool withVcd);
 
 // What the decode of one capture gives: the names of the files it wrote, a
 // line each, and the failure that stopped it after them, if any.

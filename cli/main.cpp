@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     for (const std::string& capture : cli->captures) targets.push_back(ListingTarget(*cli, capture));
     // Refused before anything is decoded, like any usage error.
     std::string refusal = OutputFolderError(*cli);
-    if (refusal.empty()) refusal = SameListingError(cli->captures, targets);
+    if (refusal.empty()) refusal = SameListingError(cli->captures, targets, cli->vcd);
     if (!refusal.empty()) {
         std::cerr << "capdecode-cli: " << refusal << '\n';
         return kExitUsage;

@@ -460,6 +460,8 @@ TEST_F(CliTest, UsageErrorsAndListingClashesDecodeNothing) {
     }
     std::filesystem::create_symlink("../daten/gestoert.TXT", dir_.File("kopie/x.TXT"));
     std::filesystem::create_symlink("../daten/tuerstoerung.cap", dir_.File("kopie/y.TXT"));
+    std::filesystem::copy_file(dir_.File("daten/gestoert.cap"), dir_.File("kopie/z.cap"));
+    std::filesystem::create_symlink("../daten/tuerstoerung.cap", dir_.File("kopie/z.vcd"));
     const std::string capture = ReadBytes(dir_.File("daten/tuerstoerung.cap"));
     struct Case {
         const char* args;
@@ -474,6 +476,7 @@ TEST_F(CliTest, UsageErrorsAndListingClashesDecodeNothing) {
         {"daten/tuerstoerung.cap daten/gestoert.cap link/gestoert.cap", "dieselbe Liste "},
         {"--jobs 2 daten/tuerstoerung.cap daten/gestoert.cap kopie/x.cap", "dieselbe Liste "},
         {"daten/tuerstoerung.cap kopie/y.cap", "wäre der Capture daten/tuerstoerung.cap"},
+        {"--vcd daten/tuerstoerung.cap kopie/z.cap", "wäre der Capture daten/tuerstoerung.cap"},
     };
     for (const Case& c : cases) {
         const RunResult run = RunCli(dir_.Path(), c.args);
