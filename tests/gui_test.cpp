@@ -848,7 +848,9 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     Click("Button1");  // Shift Text with "PORT" finds it in the part not shown
     QCOMPARE(view->Line(1), "  " + longLine);
     QVERIFY(view->IsShortened(1));
-    view->undo();
+    // Undone also from the shortened line, where the view is read-only.
+    view->setCursorPosition(1, 5);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(view->Line(1), longLine);
     const std::string target = dir_->File("long.LST");
     form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(target); };

@@ -205,14 +205,23 @@ void ListingView::EndBatch() {
 }
 
 void ListingView::undo() {
-    if (isUndoAvailable()) Replay([this] { QsciScintilla::undo(); });
+    Replay(Sci::SCI_CANUNDO, [this] { QsciScintilla::undo(); });
 }
 
 void ListingView::redo() {
-    if (isRedoAvailable()) Replay([this] { QsciScintilla::redo(); });
+    Replay(Sci::SCI_CANREDO, [this] { QsciScintilla::redo(); });
 }
 
-void ListingView::Replay(const std::function<void()>& step) {
+void ListingView::Replay(int canMessage, const std::function<void()>& step) {
+    if (batchDepth_ > 0) return;  // the batch's own undo step is still open
+    // On a shortened line the view is read-only, and so is its history; a
+    // step back brings only text the view has had.
+    const long readOnly = SendScintilla(Sci::SCI_GETREADONLY);
+    SendScintilla(Sci::SCI_SETREADONLY, 0UL);
+    if (SendScintilla(static_cast<unsigned int>(canMessage)) == 0) {
+        SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
+        return;
+    }
     // QScintilla answers each change notification by counting the characters
     // up to the change: replaying a tool's thousands of line edits one by one
     // took minutes on a big listing.

@@ -125,7 +125,8 @@ private:
     std::string ShownUtf8(const std::string& line);
     void BeginBatch();
     void EndBatch();
-    void Replay(const std::function<void()>& step);
+    // Runs an undo or redo step when canMessage says there is one.
+    void Replay(int canMessage, const std::function<void()>& step);
     // Notifications back on, and what they would have told taken in at once.
     void CatchUp();
     void ForgetStyling(int fromLine);
