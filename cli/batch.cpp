@@ -217,18 +217,20 @@ void RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, Repor
     std::vector<Worker> running;
     size_t next = 0;
     size_t printed = 0;
+    // Once the reader has gone, no more captures are begun; those begun are
+    // finished, and their failures still reported.
+    auto more = [&] { return next < captures.size() && !reporter.ReaderGone(); };
     // The next capture to the worker, or the end of its work.
     auto giveNext = [&](Worker& worker) {
         worker.current.reset();
-        if (next < captures.size() && GiveCapture(worker, next)) {
+        if (more() && GiveCapture(worker, next)) {
             ++next;
         } else {
             ::shutdown(worker.fd, SHUT_WR);
         }
     };
-    // Once the reader has gone, the running workers finish their captures and no more are begun.
-    while (printed < captures.size() && !reporter.ReaderGone()) {
-        while (running.size() < jobs && next < captures.size()) {
+    while (printed < (reporter.ReaderGone() ? next : captures.size())) {
+        while (running.size() < jobs && more()) {
             if (auto worker = StartWorker(decode, running)) {
                 running.push_back(std::move(*worker));
                 giveNext(running.back());
@@ -239,10 +241,8 @@ void RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, Repor
                 break;  // the running workers take the rest
             }
         }
-        for (; printed < captures.size() && outcomes[printed] && !reporter.ReaderGone(); ++printed) {
-            reporter.Report(*outcomes[printed]);
-        }
-        if (running.empty() || reporter.ReaderGone()) continue;
+        for (; printed < captures.size() && outcomes[printed]; ++printed) reporter.Report(*outcomes[printed]);
+        if (running.empty()) continue;
 
         std::vector<pollfd> polls;
         for (const Worker& worker : running) polls.push_back({worker.fd, POLLIN, 0});
