@@ -62,8 +62,9 @@ bool IsEnvironmentSwitch(std::string_view arg) {
 
 std::string FindSwitch(std::string_view sw) {
     for (const std::string& arg : CommandLine) {
-        const size_t at = arg.find(sw);
-        if (at == std::string::npos || (Environment.SwitchesIn == SwitchSearch::ArgumentStart && at != 0)) continue;
+        const bool found = Environment.SwitchesIn == SwitchSearch::ArgumentStart ? arg.starts_with(sw)
+                                                                                   : arg.find(sw) != std::string::npos;
+        if (!found) continue;
         if (arg.size() <= sw.size()) return {};
         return arg.substr(sw.size(), kSwitchValueLimit);
     }

@@ -98,6 +98,8 @@ void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) 
     }
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
+    // A file would be renamed over a folder, a device or a FIFO.
+    if (exists && !S_ISREG(old.st_mode)) throw FileError(S_ISDIR(old.st_mode) ? EISDIR : EINVAL, fileName);
     // A rename needs only the folder's permission: a file that may not be
     // written is refused as a write into it would be.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw FileError(errno, fileName);

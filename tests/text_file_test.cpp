@@ -39,7 +39,7 @@ TEST(ReplaceFileAtomically, WritesThroughALinkToItsFile) {
 
 TEST(ReplaceFileAtomically, FailureLeavesTheOldFile) {
     TempDir dir;
-    // A folder in the way: the rename fails after the bytes were written.
+    // A folder in the way is refused and stays as it was.
     std::filesystem::create_directory(dir.File("busy.LST"));
     WriteBytes(dir.File("busy.LST/inside"), "kept");
     EXPECT_THROW(ReplaceFileAtomically(dir.File("busy.LST"), "new"), std::system_error);
@@ -47,6 +47,13 @@ TEST(ReplaceFileAtomically, FailureLeavesTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
 
     EXPECT_THROW(ReplaceFileAtomically(dir.File("missing/x.LST"), "new"), std::system_error);
+
+    // Nothing is renamed over a device or a FIFO.
+    ASSERT_EQ(::mkfifo(dir.File("fifo.LST").c_str(), 0600), 0);
+    EXPECT_THROW(ReplaceFileAtomically(dir.File("fifo.LST"), "new"), std::system_error);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("fifo.LST").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(ReplaceFileAtomically, KeepsHardLinksAndTheOwner) {
@@ -57,7 +64,7 @@ TEST(ReplaceFileAtomically, KeepsHardLinksAndTheOwner) {
     ReplaceFileAtomically(file, "new");
     EXPECT_EQ(ReadBytes(dir.File("other.LST")), "new") << "the other name still names the file";
 
-    if (::geteuid() != 0) return;  // only root can give a file to another user
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
     const std::string owned = dir.File("owned.LST");
     WriteBytes(owned, "old");
     ASSERT_EQ(::chown(owned.c_str(), 65534, 65534), 0);
