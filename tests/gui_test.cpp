@@ -856,6 +856,18 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(target); };
     Click("BitBtn3");
     QCOMPARE(ReadBytes(target), "first\r\n" + longLine + "\r\nPORT last\r\n");
+
+    // Two long lines alike in what is shown (a binary file decoded, say)
+    // each keep their own bytes.
+    std::string twin = longLine;
+    twin.back() = 'x';
+    WriteBytes(dir_->File("twins.TXT"), longLine + "\r\n" + twin + "\r\n");
+    form_->ShowTextFile(dir_->File("twins.TXT"));
+    QCOMPARE(view->Line(0), longLine);
+    QCOMPARE(view->Line(1), twin);
+    form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(dir_->File("twins.LST")); };
+    Click("BitBtn3");
+    QCOMPARE(ReadBytes(dir_->File("twins.LST")), longLine + "\r\n" + twin + "\r\n");
 }
 
 void GuiTest::viewSignals() {

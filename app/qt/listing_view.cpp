@@ -169,9 +169,11 @@ void ListingView::SetContent(ViewText&& text) {
         pos = end;
         if (big) emit LoadProgress(static_cast<int>(pos * 100 / utf8.size()));
     }
-    for (auto& [idx, full] : text.longLines) {
-        (void)idx;
-        ShownUtf8(full);
+    for (const auto& [idx, full] : text.longLines) {
+        // A long line that starts like an earlier one and is as long is
+        // shown under a name of its own, so that each keeps its bytes.
+        const std::string shown = ShownUtf8(full);
+        if (LineUtf8(static_cast<int>(idx)) != shown) ReplaceLine(static_cast<int>(idx), full);
     }
     SendScintilla(Sci::SCI_GOTOPOS, 0UL);
     EndBatch();
