@@ -33,15 +33,14 @@ int SpinValue(std::string_view text) {
     return static_cast<int>(value);
 }
 
-size_t ShiftLines(std::vector<std::string>& lines, std::string_view search, int blanks) {
-    if (search.empty() || blanks <= 0) return 0;
-    size_t changed = 0;
-    for (std::string& line : lines) {
-        if (line.find(search) == std::string::npos) continue;
-        line.insert(0, static_cast<size_t>(blanks), ' ');
-        ++changed;
-    }
-    return changed;
+bool ShiftMatches(std::string_view line, std::string_view search) {
+    return !search.empty() && line.find(search) != std::string_view::npos;
+}
+
+bool ShiftLine(std::string& line, std::string_view search, int blanks) {
+    if (blanks <= 0 || !ShiftMatches(line, search)) return false;
+    line.insert(0, static_cast<size_t>(blanks), ' ');
+    return true;
 }
 
 bool AppendDoorStates(std::string& line) {

@@ -12,10 +12,12 @@ namespace capdecode {
 // number counts as 0.
 int SpinValue(std::string_view text);
 
-// "Shift Text": every line that contains search (with case) gets blanks
-// blanks in front. An empty search text matches no line; blanks <= 0 adds none.
-// Returns the number of lines changed.
-size_t ShiftLines(std::vector<std::string>& lines, std::string_view search, int blanks);
+// "Shift Text" moves a line that contains search (with case); an empty
+// search text matches no line.
+bool ShiftMatches(std::string_view line, std::string_view search);
+// "Shift Text" on one line: a matching line gets blanks blanks in front;
+// blanks <= 0 adds none. Returns false when the line was left as it was.
+bool ShiftLine(std::string& line, std::string_view search, int blanks);
 
 // Appends " ---" and the door texts whose bits are set to a line that holds
 // "PORT[C3]", read at fixed offsets from the first tag. Returns false, with

@@ -5,6 +5,7 @@
 #include "env/date_time.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace capdecode {
 
@@ -25,10 +26,16 @@ LineTool DriveAnnotationTool(const std::string& driveLegend) {
 
 LineTool ShiftTextTool(const std::string& search, int blanks) {
     LineTool tool;
-    tool.edit = [search, blanks](std::string& line) {
-        if (search.empty() || blanks <= 0 || line.find(search) == std::string::npos) return false;
-        line.insert(0, static_cast<size_t>(blanks), ' ');
-        return true;
+    auto added = std::make_shared<size_t>(0);
+    tool.edit = [search, blanks, added](std::string& line) {
+        if (blanks <= 0 || !ShiftMatches(line, search)) return false;
+        // Counted before the blanks go in: one line may ask for two gigabytes.
+        *added += static_cast<size_t>(blanks);
+        if (*added > kMaxShiftedBytes) {
+            throw std::runtime_error("Shift Text: so viele Leerzeichen machten die Liste um mehr als " +
+                                     std::to_string(kMaxShiftedBytes >> 20) + " MB länger; nichts geändert");
+        }
+        return ShiftLine(line, search, blanks);
     };
     return tool;
 }

@@ -22,7 +22,10 @@ struct LineTool {
 // "Antrieb/Filter": the stamp on top, then the drive letters; reads the
 // letters now and walks with LastB2Bits and LastA1Bits.
 LineTool DriveAnnotationTool(const std::string& driveLegend);
-// "Shift Text".
+// "Shift Text". The blank count has no bounds, so the tool throws
+// std::runtime_error before it adds more than this to a listing: the view
+// would run out of memory.
+inline constexpr size_t kMaxShiftedBytes = size_t{256} << 20;
 LineTool ShiftTextTool(const std::string& search, int blanks);
 // "PORT-C3/TUEREN".
 LineTool DoorStatesTool();

@@ -171,7 +171,7 @@ TEST(ShiftText, IndentsMatchingLines) {
     };
     for (const Case& c : cases) {
         auto lines = ports;
-        ShiftLines(lines, c.search, c.blanks);
+        for (std::string& line : lines) ShiftLine(line, c.search, c.blanks);
         EXPECT_EQ(lines, c.expected) << c.name;
     }
 }

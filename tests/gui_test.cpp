@@ -415,6 +415,20 @@ void GuiTest::annotationButtons() {
     QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString());
     Click("Button1");
     QCOMPARE(form_->Editor()->Lines(), lines);
+
+    // The blank count has no bounds: a listing that would grow past reason
+    // is refused, the view is as it was, and it still takes edits.
+    Find<QLineEdit>("Edit1")->setText("PORT");
+    Find<QSpinBox>("SpinEdit1")->setValue(300'000'000);
+    Click("Button1");
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_.front().startsWith("Shift Text: "), qPrintable(errors_.front()));
+    QCOMPARE(form_->Editor()->Lines(), lines);
+    QSignalSpy changed(form_->Editor(), &ListingView::LinesChanged);
+    Find<QSpinBox>("SpinEdit1")->setValue(1);
+    Click("Button1");
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(form_->Editor()->Line(13), " " + lines[13]);
 }
 
 void GuiTest::toolEditsOnlyTheLinesItChanges() {

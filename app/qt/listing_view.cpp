@@ -150,44 +150,51 @@ void ListingView::LoadFile(const std::string& fileName) {
 void ListingView::SetContent(ViewText&& text) {
     // Turning undo collection off ends an undo action: it goes first.
     SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
-    BeginBatch();
-    SendScintilla(Sci::SCI_CLEARALL);
-    longLines_.clear();
-    matches_.reset();
-    SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(text.utf8.size() + 1));
-    const std::string& utf8 = text.utf8;
-    const bool big = utf8.size() > kLoadPart;
-    for (size_t pos = 0; pos < utf8.size();) {
-        size_t end = std::min(utf8.size(), pos + kLoadPart);
-        if (end < utf8.size()) {  // a part ends at a line end, never inside a character
-            const void* lineEnd = std::memchr(utf8.data() + end, '\n', utf8.size() - end);
-            end = lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - utf8.data()) + 1 : utf8.size();
+    try {
+        const Batch batch(*this);
+        SendScintilla(Sci::SCI_CLEARALL);
+        longLines_.clear();
+        matches_.reset();
+        SendScintilla(Sci::SCI_ALLOCATE, static_cast<unsigned long>(text.utf8.size() + 1));
+        const std::string& utf8 = text.utf8;
+        const bool big = utf8.size() > kLoadPart;
+        for (size_t pos = 0; pos < utf8.size();) {
+            size_t end = std::min(utf8.size(), pos + kLoadPart);
+            if (end < utf8.size()) {  // a part ends at a line end, never inside a character
+                const void* lineEnd = std::memchr(utf8.data() + end, '\n', utf8.size() - end);
+                end = lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - utf8.data()) + 1 : utf8.size();
+            }
+            // Appending leaves the cursor at the top: Scintilla's paint takes time
+            // in proportion to the cursor's offset, and progress repaints.
+            SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(end - pos), utf8.data() + pos);
+            pos = end;
+            if (big) emit LoadProgress(static_cast<int>(pos * 100 / utf8.size()));
         }
-        // Appending leaves the cursor at the top: Scintilla's paint takes time
-        // in proportion to the cursor's offset, and progress repaints.
-        SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(end - pos), utf8.data() + pos);
-        pos = end;
-        if (big) emit LoadProgress(static_cast<int>(pos * 100 / utf8.size()));
+        for (const auto& [idx, full] : text.longLines) {
+            // A long line that starts like an earlier one and is as long is
+            // shown under a name of its own, so that each keeps its bytes.
+            const std::string shown = ShownUtf8(full);
+            if (LineUtf8(static_cast<int>(idx)) != shown) ReplaceLine(static_cast<int>(idx), full);
+        }
+        SendScintilla(Sci::SCI_GOTOPOS, 0UL);
+    } catch (...) {
+        // A load that fails part-way leaves the view empty, as one that fails at once.
+        clear();
+        SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
+        throw;
     }
-    for (const auto& [idx, full] : text.longLines) {
-        // A long line that starts like an earlier one and is as long is
-        // shown under a name of its own, so that each keeps its bytes.
-        const std::string shown = ShownUtf8(full);
-        if (LineUtf8(static_cast<int>(idx)) != shown) ReplaceLine(static_cast<int>(idx), full);
-    }
-    SendScintilla(Sci::SCI_GOTOPOS, 0UL);
-    EndBatch();
     SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     SendScintilla(Sci::SCI_SETSAVEPOINT);
 }
 
 void ListingView::clear() {
-    BeginBatch();
-    SendScintilla(Sci::SCI_CLEARALL);
-    longLines_.clear();
-    matches_.reset();
-    EndBatch();
+    {
+        const Batch batch(*this);
+        SendScintilla(Sci::SCI_CLEARALL);
+        longLines_.clear();
+        matches_.reset();
+    }
     SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
 }
 
@@ -348,16 +355,15 @@ std::string ListingView::SavedBytes(Unstorable* unstorable) const {
 }
 
 void ListingView::ApplyTool(const LineTool& tool) {
-    BeginBatch();
-    if (!tool.topLines.empty()) {
-        std::string top;
-        for (const std::string& line : tool.topLines) {
-            if (!top.empty()) top += '\n';
-            top += ShownUtf8(line);
-        }
-        if (LineCount() > 0) top += '\n';
-        SendScintilla(Sci::SCI_INSERTTEXT, 0UL, top.c_str());
+    // Everything is worked out before the first edit: a tool that fails
+    // (out of memory, say) leaves the view as it was.
+    std::string top;
+    for (const std::string& line : tool.topLines) {
+        if (!top.empty()) top += '\n';
+        top += ShownUtf8(line);
     }
+    if (!top.empty() && LineCount() > 0) top += '\n';
+    const size_t topLineCount = tool.topLines.size();
 
     // One pass builds the new text and notes where lines changed; a few
     // changes are then made in place, many by taking the new text whole.
@@ -369,7 +375,7 @@ void ListingView::ApplyTool(const LineTool& tool) {
     std::string newText;
     newText.reserve(text.size() + text.size() / 8);
     std::string line;
-    size_t idx = 0;
+    size_t idx = topLineCount;  // the walk counts the top lines in
     for (size_t pos = 0; pos <= text.size(); ++idx) {
         const size_t end = std::min(text.find('\n', pos), text.size());
         const std::string_view shown = text.substr(pos, end - pos);
@@ -398,7 +404,8 @@ void ListingView::ApplyTool(const LineTool& tool) {
         pos = end + 1;
     }
 
-    if (changes.size() > idx / 8) {
+    const Batch batch(*this);
+    if (changes.size() > (idx - topLineCount) / 8) {
         SendScintilla(Sci::SCI_SETTARGETRANGE, 0UL, static_cast<long>(text.size()));
         SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(newText.size()), newText.data());
     } else {
@@ -410,32 +417,10 @@ void ListingView::ApplyTool(const LineTool& tool) {
                           newText.data() + change->newStart);
         }
     }
-    EndBatch();
-}
-
-void ListingView::EditLines(const std::function<bool(std::vector<std::string>&)>& tool) {
-    std::vector<std::string> lines = Lines();
-    const size_t before = lines.size();
-    if (!tool(lines)) return;
-    if (lines.size() != before) {
-        std::string text;
-        for (size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? "\n" : "") + lines[i];
-        SetLines(text);
-        return;
-    }
-    LineTool replace;
-    size_t next = 0;
-    replace.edit = [&](std::string& line) {
-        std::string& result = lines[next++];
-        if (result == line) return false;
-        line = std::move(result);
-        return true;
-    };
-    ApplyTool(replace);
+    if (!top.empty()) SendScintilla(Sci::SCI_INSERTTEXT, 0UL, top.c_str());
 }
 
 void ListingView::SetLines(const std::string& text) {
-    BeginBatch();
     std::string utf8;
     size_t pos = 0;
     for (;;) {
@@ -445,19 +430,18 @@ void ListingView::SetLines(const std::string& text) {
         utf8 += '\n';
         pos = end + 1;
     }
+    const Batch batch(*this);
     SendScintilla(Sci::SCI_SETTARGETRANGE, 0UL, SendScintilla(Sci::SCI_GETLENGTH));
     SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.data());
-    EndBatch();
 }
 
 void ListingView::ReplaceLine(int idx, const std::string& text) {
     if (idx < 0 || idx >= LineCount()) return;
     const std::string utf8 = ShownUtf8(text);
-    BeginBatch();
+    const Batch batch(*this);
     SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(idx))),
                   SendScintilla(Sci::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(idx)));
     SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(utf8.size()), utf8.data());
-    EndBatch();
 }
 
 void ListingView::InsertLine(int idx, const std::string& text) {
@@ -471,9 +455,8 @@ void ListingView::InsertLine(int idx, const std::string& text) {
         pos = SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(std::max(idx, 0)));
         utf8 += '\n';
     }
-    BeginBatch();
+    const Batch batch(*this);
     SendScintilla(Sci::SCI_INSERTTEXT, static_cast<uintptr_t>(pos), utf8.c_str());
-    EndBatch();
 }
 
 std::string ListingView::SelectedText() const {

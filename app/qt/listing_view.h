@@ -68,9 +68,8 @@ public:
     // up once, as after a tool.
     void undo() override;
     void redo() override;
-    // The content as lines (0-based), and a tool on all of them at once.
+    // The content as lines (0-based).
     std::vector<std::string> Lines() const;
-    void EditLines(const std::function<bool(std::vector<std::string>&)>& tool);
 
     int LineCount() const;
     // The full line as Windows-1252 bytes, also for a shortened long line.
@@ -125,6 +124,18 @@ private:
     std::string ShownUtf8(const std::string& line);
     void BeginBatch();
     void EndBatch();
+    // Edits made as one: one undo step, no notification for each, and the
+    // view catches up at the end, also when an edit throws.
+    class Batch {
+    public:
+        explicit Batch(ListingView& view) : view_(view) { view_.BeginBatch(); }
+        ~Batch() { view_.EndBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        ListingView& view_;
+    };
     // Runs an undo or redo step when canMessage says there is one.
     void Replay(int canMessage, const std::function<void()>& step);
     // Notifications back on, and what they would have told taken in at once.

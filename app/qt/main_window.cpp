@@ -565,7 +565,7 @@ void MainWindow::ShowDecoderFile() {
 }
 
 void MainWindow::AnnotateDrive() {
-    editor_->ApplyTool(DriveAnnotationTool(session_.settings.DriveLegend));
+    ApplyTool(DriveAnnotationTool(session_.settings.DriveLegend));
 }
 
 void MainWindow::ClearView() {
@@ -576,7 +576,7 @@ void MainWindow::ShiftLinesWithText() {
     editor_->SwitchToPlainText();
     const std::string search = ToCp1252(searchText_->text());
     const int blanks = SpinValue(shiftBlanks_->text().toStdString());
-    editor_->ApplyTool(ShiftTextTool(search, blanks));
+    ApplyTool(ShiftTextTool(search, blanks));
 }
 
 void MainWindow::CopySelectionToSearchText() {
@@ -585,7 +585,15 @@ void MainWindow::CopySelectionToSearchText() {
 
 void MainWindow::AnnotateDoors() {
     editor_->SwitchToPlainText();
-    editor_->ApplyTool(DoorStatesTool());
+    ApplyTool(DoorStatesTool());
+}
+
+void MainWindow::ApplyTool(const LineTool& tool) {
+    try {
+        editor_->ApplyTool(tool);
+    } catch (const std::exception& e) {
+        ReportFailure(e);  // the view is as it was
+    }
 }
 
 void MainWindow::GoToLineNumber() {

@@ -21,6 +21,7 @@ namespace capdecode {
 
 class FindBar;
 class HelpWindow;
+struct LineTool;
 class SignalChartWindow;
 class ListingView;
 
@@ -91,6 +92,8 @@ protected:
 private:
     void BuildToolBar(QWidget* bar);
     QWidget* BuildSidePanel();
+    // Runs a text tool on the view; a tool that fails says why and changes nothing.
+    void ApplyTool(const LineTool& tool);
     void StartSession();
     // Shows the queued warnings (TakeWarnings) beside the status panels.
     void ShowWarnings();

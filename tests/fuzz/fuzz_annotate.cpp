@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     AnnotateDrive(lines, "leer");
     AnnotateDoors(lines);
-    ShiftLines(lines, search, blanks);
+    for (std::string& shifted : lines) ShiftLine(shifted, search, blanks);
 
     // A redraw's column-wise answers must match the one-range answers.
     const SignalChart chart = BuildSignalChart(lines);
