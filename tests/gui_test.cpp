@@ -699,6 +699,20 @@ void GuiTest::saveWarnsOfCharactersTheFileCannotHold() {
     Click("BitBtn3");
     QCOMPARE(asked.size(), 2);
     QCOMPARE(ReadBytes(target), std::string("nur \xE4\x80\r\n"));
+
+    // An empty view over a file with content (a load that failed keeps the
+    // name shown before) is written only when confirmed.
+    view->clear();
+    agree = false;
+    Click("BitBtn3");
+    QCOMPARE(asked.size(), 3);
+    QVERIFY2(asked[2].startsWith("Die Ansicht ist leer"), qPrintable(asked[2]));
+    QCOMPARE(ReadBytes(target), std::string("nur \xE4\x80\r\n"));
+    agree = true;
+    Click("BitBtn3");
+    QCOMPARE(ReadBytes(target), std::string());
+    Click("BitBtn3");  // nothing left to lose: no question
+    QCOMPARE(asked.size(), 4);
 }
 
 void GuiTest::findBarCountsAndMoves() {

@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 
 namespace capdecode {
 namespace {
@@ -524,6 +525,12 @@ void MainWindow::SaveListing() {
                       .arg(unstorable.line + 1)
                       .arg(unstorable.column);
         if (!confirmLossySave(message)) return;
+    }
+    // A load that failed leaves the view empty and the name of the file
+    // shown before: saving then would empty that file.
+    std::error_code ignored;
+    if (bytes.empty() && std::filesystem::file_size(LocalPath(chosen), ignored) > 0 && !ignored) {
+        if (!confirmLossySave(QString("Die Ansicht ist leer: %1 w\u00FCrde geleert.\n\nTrotzdem sichern?").arg(chosen))) return;
     }
     try {
         ReplaceFileAtomically(LocalPath(chosen), bytes);
