@@ -3,6 +3,7 @@
 #include "app/decode_run.h"
 #include "env/full_path.h"
 #include "env/text_file.h"
+#include "env/warnings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -27,22 +29,42 @@ namespace {
 
 using DecodeFunction = std::function<CaptureOutcome(size_t)>;
 
-CaptureOutcome Decode(const DecodeFunction& decode, size_t index) {
-    try {
-        return decode(index);
-    } catch (const std::exception& e) {
-        return {{}, e.what()};
-    }
+bool IsBrokenPipe(const std::system_error& e) {
+    return e.code().value() == EPIPE && e.code().category() == std::generic_category();
 }
 
-// Reports the outcomes in argument order: the names written (when names are
-// printed), then the failure. Each name goes out at once, so that a reader
-// that went away (| head) is seen before the next capture is begun.
+// Runs one decode; a failure it throws is its outcome. Throws only when
+// the reader of the listings has gone (EPIPE with toStdout).
+CaptureOutcome Decode(const DecodeFunction& decode, size_t index, bool toStdout = false) {
+    CaptureOutcome outcome;
+    try {
+        outcome = decode(index);
+    } catch (const std::system_error& e) {
+        if (toStdout && IsBrokenPipe(e)) throw;
+        outcome = {{}, e.what(), {}};
+    } catch (const std::exception& e) {
+        outcome = {{}, e.what(), {}};
+    } catch (...) {
+        outcome = {{}, "unbekannter Fehler", {}};
+    }
+    outcome.warnings = TakeWarnings();  // also those of a decode that failed
+    return outcome;
+}
+
+// Reports the outcomes in argument order: the warnings, the names written
+// (when names are printed), then the failure. Each name goes out at once,
+// so that a reader that went away (| head) is seen before the next capture
+// is begun. A warning is told once, though each worker may meet it.
 class Reporter {
 public:
     explicit Reporter(bool printNames) : printNames_(printNames) {}
 
     void Report(const CaptureOutcome& outcome) {
+        for (const std::string& warning : outcome.warnings) {
+            if (!told_.insert(warning).second) continue;
+            std::cout.flush();
+            std::cerr << "capdecode-cli: " << warning << '\n';
+        }
         if (!outcome.written.empty() && printNames_) PrintNames(outcome.written);
         if (!outcome.error.empty()) {
             std::cout.flush();
@@ -64,33 +86,24 @@ private:
         if (err == EPIPE) {
             readerGone_ = true;
         } else {
-            Report({{}, FileError(err, kStandardStream).what()});
+            Report({{}, FileError(err, kStandardStream).what(), {}});
         }
     }
 
     bool printNames_;
+    std::set<std::string> told_;
     bool readerGone_ = false;
     bool anyFailed_ = false;
 };
-
-bool IsBrokenPipe(const std::system_error& e) {
-    return e.code().value() == EPIPE && e.code().category() == std::generic_category();
-}
 
 void RunInTurn(const std::vector<std::string>& captures, bool toStdout, Reporter& reporter,
                const DecodeFunction& decode) {
     for (size_t i = 0; i < captures.size() && !reporter.ReaderGone(); ++i) {
         try {
-            reporter.Report(decode(i));
-        } catch (const std::system_error& e) {
+            reporter.Report(Decode(decode, i, toStdout));
+        } catch (const std::system_error&) {
             // The reader of the listings has gone (| head): nothing is left to do.
-            if (toStdout && IsBrokenPipe(e)) {
-                reporter.ReaderWentAway();
-            } else {
-                reporter.Report({{}, e.what()});
-            }
-        } catch (const std::exception& e) {
-            reporter.Report({{}, e.what()});
+            reporter.ReaderWentAway();
         }
     }
 }
@@ -99,7 +112,8 @@ void RunInTurn(const std::vector<std::string>& captures, bool toStdout, Reporter
 // is forked once, not once per capture: a process costs its page faults,
 // which on a virtual machine cost as much as a small capture's decode.
 // Parent and worker talk over one socket: capture indexes one way, reports
-// (a length, then the names written, a zero byte and the error) the other.
+// (a length, then the names written, the error and each warning, each after
+// a zero byte but the first) the other. No name or message holds a zero byte.
 struct Worker {
     pid_t pid;
     int fd;
@@ -131,15 +145,21 @@ bool ReceiveAll(int fd, char* bytes, size_t size) {
 }
 
 [[noreturn]] void WorkOn(int fd, const DecodeFunction& decode) {
-    uint64_t index = 0;
-    while (ReceiveAll(fd, reinterpret_cast<char*>(&index), sizeof index)) {
-        const CaptureOutcome outcome = Decode(decode, static_cast<size_t>(index));
-        const std::string payload = outcome.written + '\0' + outcome.error;
-        const auto size = static_cast<uint32_t>(payload.size());
-        if (!SendAll(fd, reinterpret_cast<const char*>(&size), sizeof size) ||
-            !SendAll(fd, payload.data(), payload.size())) {
-            break;
+    // Nothing may unwind past here: the worker would go on as a copy of its batch.
+    try {
+        uint64_t index = 0;
+        while (ReceiveAll(fd, reinterpret_cast<char*>(&index), sizeof index)) {
+            const CaptureOutcome outcome = Decode(decode, static_cast<size_t>(index));
+            std::string payload = outcome.written + '\0' + outcome.error;
+            for (const std::string& warning : outcome.warnings) payload += '\0' + warning;
+            const auto size = static_cast<uint32_t>(payload.size());
+            if (!SendAll(fd, reinterpret_cast<const char*>(&size), sizeof size) ||
+                !SendAll(fd, payload.data(), payload.size())) {
+                break;
+            }
         }
+    } catch (...) {
+        ::_exit(1);  // its capture fails with "Abbruch ohne Ergebnis"
     }
     // No exit handlers and no flush of buffers copied from the parent (the
     // logs belong to it).
@@ -188,11 +208,17 @@ std::optional<CaptureOutcome> TakeReport(Worker& worker) {
     if (worker.received.size() < sizeof size) return std::nullopt;
     std::memcpy(&size, worker.received.data(), sizeof size);
     if (worker.received.size() < sizeof size + size) return std::nullopt;
-    const std::string_view payload(worker.received.data() + sizeof size, size);
-    const size_t zero = payload.find('\0');  // no name holds one
-    CaptureOutcome outcome;
-    outcome.written = payload.substr(0, zero);
-    if (zero != std::string_view::npos) outcome.error = payload.substr(zero + 1);
+    std::string_view payload(worker.received.data() + sizeof size, size);
+    std::vector<std::string> parts;
+    for (;;) {
+        const size_t zero = payload.find('\0');
+        parts.emplace_back(payload.substr(0, zero));
+        if (zero == std::string_view::npos) break;
+        payload.remove_prefix(zero + 1);
+    }
+    parts.resize(std::max<size_t>(parts.size(), 2));
+    CaptureOutcome outcome{std::move(parts[0]), std::move(parts[1]), {}};
+    outcome.warnings.assign(std::make_move_iterator(parts.begin() + 2), std::make_move_iterator(parts.end()));
     worker.received.erase(0, sizeof size + size);
     return outcome;
 }
@@ -206,9 +232,9 @@ std::optional<CaptureOutcome> Reap(const Worker& worker, const std::string& capt
     }
     if (!worker.current) return std::nullopt;
     if (WIFSIGNALED(status)) {
-        return CaptureOutcome{{}, capture + ": Abbruch durch Signal " + std::to_string(WTERMSIG(status))};
+        return CaptureOutcome{{}, capture + ": Abbruch durch Signal " + std::to_string(WTERMSIG(status)), {}};
     }
-    return CaptureOutcome{{}, capture + ": Abbruch ohne Ergebnis"};
+    return CaptureOutcome{{}, capture + ": Abbruch ohne Ergebnis", {}};
 }
 
 void RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, Reporter& reporter,

@@ -31,10 +31,12 @@ std::string SameListingError(const std::vector<std::string>& captures, const std
                              bool withVcd);
 
 // What the decode of one capture gives: the names of the files it wrote, a
-// line each, and the failure that stopped it after them, if any.
+// line each, the failure that stopped it after them, if any, and the
+// warnings it queued (AddWarning).
 struct CaptureOutcome {
     std::string written;
     std::string error;
+    std::vector<std::string> warnings;
 };
 
 // Decodes captures 0 to count-1 by decode(index), which returns what it
@@ -44,7 +46,8 @@ struct CaptureOutcome {
 // decode writes no program-wide value, so each starts from the state a
 // sequential run gives it, and the decoder's state is never shared. A
 // worker that dies fails its capture, and another takes the rest.
-// Prints the names written (when printNames) and each failure in argument order.
+// Prints the warnings (each text once), the names written (when printNames)
+// and each failure in argument order.
 // A reader of standard output that went away (of the names, or of the
 // listings with toStdout) ends the batch quietly once the captures begun are
 // done; names that cannot be written otherwise fail the batch. Returns

@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "cli/batch.h"
 #include "cli/cli_options.h"
+#include "decoder/decoder_file.h"
 #include "decoder/line_decoder.h"
 #include "env/text_file.h"
 #include "env/warnings.h"
@@ -106,11 +107,14 @@ int main(int argc, char** argv) {
     EventFilter = cli->eventFilter;
 
     bool anyFailed = !RunBatch(cli->captures, cli->jobs, !cli->toStdout, cli->toStdout, [&](size_t i) {
+        // A decoder file changed since the last capture is read again, as
+        // before each run of the desktop program.
+        RefreshDecoderFile();
         // Each file starts from an empty drive state, so a result never
         // depends on the files decoded before it.
         const DecodeRunOptions options = AnnotatedRunOptions(session, cli->drive, cli->doors);
         const std::string capture = CaptureTarget(cli->captures[i]);
-        CaptureOutcome outcome{WriteListingTo(capture, targets[i], options), {}};
+        CaptureOutcome outcome{WriteListingTo(capture, targets[i], options), {}, {}};
         if (cli->vcd) {
             try {
                 const std::string vcd = WriteSignalVcd(capture, outcome.written);
@@ -120,7 +124,6 @@ int main(int argc, char** argv) {
                 outcome.error = e.what();  // the listing stands, and is named
             }
         }
-        ReportWarnings();  // a decoder file that turned unreadable
         return outcome;
     });
 

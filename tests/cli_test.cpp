@@ -246,6 +246,32 @@ TEST_F(CliTest, FilesThatCannotBeReadGiveTheFallback) {
     }
 }
 
+TEST_F(CliTest, DecoderFileChangedDuringABatchIsReadAgain) {
+    test::WriteBytes(dir_.File("dec.ini"), "[test]\nkennung=version-3\n[2:3]\n5=ALT\n");
+    test::WriteBytes(dir_.File("case.INI"), SettingsNaming("dec.ini", "fehlertexte.ini", "sprache.ini"));
+    for (const char* name : {"n1.cap", "n2.cap"}) test::WriteBytes(dir_.File(name), "02,03,05,00\r\n");
+    // Each worker is held on a FIFO until the decoder file has turned into a
+    // link loop, which cannot be read. A valve opens the FIFOs after a
+    // while, should the test go wrong, so that nothing waits for ever.
+    for (const char* name : {"halt1.cap", "halt2.cap"}) ASSERT_EQ(::mkfifo(dir_.File(name).c_str(), 0600), 0);
+    const std::string script =
+        "cd " + Quoted(dir_.Path()) +
+        " && ((trap 'kill $nap; exit' TERM; sleep 20 & nap=$!; wait $nap; : <>halt1.cap; : <>halt2.cap) "
+        "</dev/null >/dev/null 2>&1 & valve=$!; LC_ALL=C " +
+        Quoted(CAPDECODE_CLI_PATH) + " /i=case.INI --jobs 2 halt1.cap halt2.cap n1.cap n2.cap >out 2>err & batch=$!; "
+        "exec 3>halt1.cap 4>halt2.cap; rm dec.ini; ln -s dec.ini dec.ini; "
+        "printf '02,03,05,00\\r\\n' >&3; printf '02,03,05,00\\r\\n' >&4; exec 3>&- 4>&-; "
+        "wait $batch; echo $? >rc; kill $valve)";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(ReadBytes(dir_.File("rc")), "0\n");
+    for (const char* name : {"halt1.TXT", "halt2.TXT"}) EXPECT_EQ(ReadCrLfLines(dir_.File(name)).back(), "    0   KB ALT") << name;
+    for (const char* name : {"n1.TXT", "n2.TXT"}) EXPECT_EQ(ReadCrLfLines(dir_.File(name)).back(), "    0   KB 2:3,5") << name;
+    // Both workers met the change; it is told once.
+    const std::string err = ReadBytes(dir_.File("err"));
+    EXPECT_EQ(err.rfind("capdecode-cli: Warnung: " + dir_.File("dec.ini") + ": ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
 TEST_F(CliTest, MainLogOfARealStart) {
     ASSERT_EQ(RunCli(dir_.Path(), "daten/COR55-0.CAP").exitCode, 0);
     const auto log = ReadCrLfLines(dir_.File("log/capdecode.log"));
