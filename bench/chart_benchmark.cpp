@@ -1,10 +1,11 @@
-// The signal chart on a big listing, offscreen: building its traces against
-// a bare Scintilla load of the same listing, and redrawing it at several zooms.
+// The signal chart on a big listing, offscreen: building its traces from the
+// listing view against a bare Scintilla load of the same listing, and
+// redrawing it at several zooms.
 //   chart_benchmark LISTING
 
+#include "app/qt/listing_view.h"
 #include "app/qt/signal_chart_window.h"
 #include "app/signal_chart.h"
-#include "env/capture_reader.h"
 #include "env/text_file.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -42,10 +43,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string bytes = ReadWholeFile(argv[1]);
-    std::vector<std::string> lines;
-    CaptureLineReader reader(argv[1]);
-    for (std::string line; reader.ReadLine(line);) lines.push_back(line);
-    reader.Close();
+    // The chart takes its lines from the listing view, as in the window.
+    ListingView listing;
+    listing.LoadFile(argv[1]);
+    const auto lineAt = [&](size_t idx) { return listing.Line(static_cast<int>(idx)); };
+    const auto lineCount = static_cast<size_t>(listing.LineCount());
     constexpr int kRuns = 3;
 
     // The floor: the bare editing component given the listing's bytes as they are.
@@ -63,7 +65,7 @@ int main(int argc, char** argv) {
 
     SignalChart chart;
     std::vector<double> builds;
-    for (int run = 0; run < kRuns; ++run) builds.push_back(Seconds([&] { chart = BuildSignalChart(lines); }));
+    for (int run = 0; run < kRuns; ++run) builds.push_back(Seconds([&] { chart = BuildSignalChart(lineAt, lineCount); }));
     const double build = Median(builds);
     const double ratio = build / floor;
     std::printf("%-32s %8.3f s\n", "bare Scintilla load (floor)", floor);
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
     SignalChartView view;
     view.resize(1400, 720);
     view.SetChannels(SignalChartWindow::AllChannels());
-    view.SetChart(&chart, [&](int idx) { return lines[static_cast<size_t>(idx)]; });
+    view.SetChart(&chart, [&](int idx) { return listing.Line(idx); });
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     const struct {
         const char* name;

@@ -571,12 +571,8 @@ SignalChartWindow::SignalChartWindow(ListingView* listing, QWidget* parent)
 }
 
 void SignalChartWindow::Refresh() {
-    const int count = listing_->LineCount();
-    const size_t headerLines = HeaderLineCount([this](size_t idx) { return listing_->Line(static_cast<int>(idx)); },
-                                               static_cast<size_t>(count));
-    SignalChartBuilder builder(headerLines);
-    for (int idx = 0; idx < count; ++idx) builder.AddLine(listing_->Line(idx));
-    chart_ = builder.Finish();
+    chart_ = BuildSignalChart([this](size_t idx) { return listing_->Line(static_cast<int>(idx)); },
+                              static_cast<size_t>(listing_->LineCount()));
     stale_ = false;
     // Until the next refresh the listing may have fewer lines than the chart.
     view_->SetChart(&chart_, [this](int idx) {
