@@ -1,5 +1,5 @@
-// Micro-benchmarks: DecodeCaptureLine per event type, and one decoder-file
-// lookup against a small and a large decoder file.
+// Micro-benchmarks: the line decoder (AppendDecodedLine) per event type, and
+// one event text from a small and a large decoder file.
 
 #include "decoder/decoder_file.h"
 #include "decoder/line_decoder.h"
@@ -16,11 +16,13 @@ using namespace capdecode;
 
 namespace {
 
-// A decoder file of `sections` sections of class 2, written to a temporary file.
+// A decoder file of `sections` sections, class 2 first, then 3, 1 and a
+// class no event has, 256 groups each, written to a temporary file.
 void UseDecoderFile(int sections) {
     std::string text = "[test]\nkennung=version-3\n";
-    for (int group = 0; group < sections; ++group) {
-        text += "[2:" + std::to_string(group) + "]\n";
+    constexpr int kClasses[] = {2, 3, 1, 4};
+    for (int i = 0; i < sections; ++i) {
+        text += "[" + std::to_string(kClasses[i / 256 % 4]) + ":" + std::to_string(i % 256) + "]\n";
         for (int value = 0; value < 8; ++value) text += std::to_string(value) + "=Text " + std::to_string(value) + "\n";
         text += "<>=Vorlage [dd]\n";
     }
@@ -61,9 +63,12 @@ BENCHMARK_CAPTURE(BM_DecodeCaptureLine, malformed, "01,02,03,4G");
 void BM_DecoderLookup(benchmark::State& state) {
     const int sections = static_cast<int>(state.range(0));
     UseDecoderFile(sections);
+    std::string out;
     uint8_t group = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LookupDecoderText(2, group, "5", "?"));
+        out.clear();
+        DecoderEventText(out, 2, group, 5);
+        benchmark::DoNotOptimize(out.data());
         group = static_cast<uint8_t>((group + 7) % 10);  // present in both files
     }
 }

@@ -102,10 +102,6 @@ const std::string* MemIniStore::Find(std::string_view section, std::string_view 
     return s == nullptr ? nullptr : s->Find(key);
 }
 
-bool MemIniStore::HasSection(std::string_view section) const {
-    return FindSection(section) != nullptr;
-}
-
 bool MemIniStore::SectionHasEntries(std::string_view section) const {
     const Section* s = FindSection(section);
     return s != nullptr && s->lineCount > 0;

@@ -30,7 +30,6 @@ public:
                            std::string_view defaultValue) const;
     // True when the first section of that name holds at least one line.
     bool SectionHasEntries(std::string_view section) const;
-    bool HasSection(std::string_view section) const;
     // The value of key in section, or null when either is missing. The
     // pointer stays valid as long as the store.
     const std::string* Find(std::string_view section, std::string_view key) const;
