@@ -102,14 +102,20 @@ std::string_view PortTag(PortId port) {
 }
 
 size_t HeaderLineCount(const std::function<std::string(size_t idx)>& lineAt, size_t lineCount) {
+    // Read as they stand after "Shift Text", which may move any of them.
+    const auto trimmedAt = [&](size_t idx) {
+        std::string line = lineAt(idx);
+        line.erase(0, line.find_first_not_of(' '));
+        return line;
+    };
     size_t idx = 0;
     // Each "Antrieb/Filter" puts a stamp of four lines on top.
-    while (idx + kDriveStampLines < lineCount && lineAt(idx) == std::string(kDriveStampRuleLength, '-') &&
-           StartsWith(lineAt(idx + 1), "\xFC" "berarbeitet von PORTA1B2 : ")) {
+    while (idx + kDriveStampLines <= lineCount && trimmedAt(idx) == std::string(kDriveStampRuleLength, '-') &&
+           StartsWith(trimmedAt(idx + 1), "\xFC" "berarbeitet von PORTA1B2 : ")) {
         idx += kDriveStampLines;
     }
     // Stamps on a text without a listing header are a header of their own.
-    if (idx >= lineCount || !StartsWith(lineAt(idx), "--Parameter")) return idx;
+    if (idx >= lineCount || !StartsWith(trimmedAt(idx), "--Parameter")) return idx;
     return std::min(idx + kListingHeaderLines, lineCount);
 }
 

@@ -79,12 +79,15 @@ TEST(HeaderLineCount, CountsStampsAndTheNineHeaderLines) {
         {"two drive stamps", withHeader({rule, stamp, "legend", rule, rule, stamp, "legend", rule}), 17},
         {"no header", {"    0   PORT[B2]   [00000000]"}, 0},
         {"a stamp without a header", {rule, stamp, "legend", rule, "    0   PORT[B2]   [00000000]"}, 4},
+        {"a stamp alone", {rule, stamp, "legend", rule}, 4},
+        // "Shift Text" moves the stamp line ("PORT") and may move any other.
+        {"shifted lines", withHeader({"  " + rule, std::string(25, ' ') + stamp, "legend", rule}), 13},
         {"empty text", {}, 0},
     };
     for (const auto& c : cases) {
         const auto lineAt = [&](size_t idx) { return c.lines[idx]; };
         EXPECT_EQ(HeaderLineCount(lineAt, c.lines.size()), c.expected) << c.name;
-        if (c.expected > 0) {
+        if (c.expected > 0 && c.expected < c.lines.size()) {
             EXPECT_EQ(ClassifyLine(c.lines.back(), c.lines.size() - 1, c.expected).kind, LineKind::Port);
         }
     }
