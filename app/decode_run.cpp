@@ -3,6 +3,7 @@
 #include "annotate/listing_layout.h"
 #include "app/program_version.h"
 #include "app/signal_chart.h"
+#include "app/view_text.h"
 #include "decoder/decoder_file.h"
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
@@ -67,15 +68,16 @@ void RefuseSelfOverwrite(int captureFd, const std::string& listingName) {
 std::array<std::string, kListingHeaderLines> HeaderLines(const std::string& captureFileName,
                                                          const std::string& listingName, const ListingHeader& header) {
     const std::tm now = LocalNow();
+    const auto name = FileNameAsCp1252;
     return {
         "--Parameter" + std::string(61, '-'),
-        header.programPath + " " + header.firstArgument,
-        "Decoder          : " + header.decoderFileName,
-        "Fehler           :  " + header.errorFileName,
+        name(header.programPath) + " " + name(header.firstArgument),
+        "Decoder          : " + name(header.decoderFileName),
+        "Fehler           :  " + name(header.errorFileName),
         kHeaderRule,
         std::string(kProgramVersionText) + " am: " + ShortDateText(now) + ", " + LongTimeText(now),
-        "Input File       : " + (captureFileName == kStandardStream ? captureFileName : FullPath(captureFileName)),
-        "List-File erzeugt: " + listingName,
+        "Input File       : " + name(captureFileName == kStandardStream ? captureFileName : FullPath(captureFileName)),
+        "List-File erzeugt: " + name(listingName),
         kHeaderRule,
     };
 }

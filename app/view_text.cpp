@@ -106,13 +106,6 @@ char32_t DecodeAt(std::string_view utf8, size_t idx, size_t& len) {
     return 0x110000;
 }
 
-// The Windows-1252 byte of a code point, or -1.
-int ByteOf(char32_t cp) {
-    if (cp > 0xFFFF) return -1;
-    const unsigned char b = CodecTables().fromCodePoint[cp];
-    return (b != 0 || cp == 0) ? b : -1;
-}
-
 }  // namespace
 
 void AppendCp1252AsUtf8(std::string_view bytes, std::string& out) {
@@ -139,7 +132,7 @@ size_t AppendUtf8AsCp1252(std::string_view utf8, std::string& out) {
             continue;
         }
         size_t len = 1;
-        const int byte = ByteOf(DecodeAt(utf8, idx, len));
+        const int byte = Cp1252ByteOf(DecodeAt(utf8, idx, len));
         if (byte < 0) ++unstorable;
         out.push_back(static_cast<char>(byte < 0 ? '?' : byte));
         idx += len;
@@ -160,10 +153,14 @@ size_t FirstUnstorableIdx(std::string_view utf8) {
             continue;
         }
         size_t len = 1;
-        if (ByteOf(DecodeAt(utf8, idx, len)) < 0) return idx;
+        if (Cp1252ByteOf(DecodeAt(utf8, idx, len)) < 0) return idx;
         idx += len;
     }
     return std::string_view::npos;
+}
+
+std::string FileNameAsCp1252(const std::string& name) {
+    return FirstUnstorableIdx(name) == std::string_view::npos ? Utf8ToCp1252(name) : name;
 }
 
 std::string ShownLine(std::string_view line) {

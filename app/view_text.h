@@ -11,15 +11,13 @@
 
 namespace capdecode {
 
-// Appends the UTF-8 form of Windows-1252 bytes; every byte has one (the
-// five bytes Windows-1252 leaves undefined stand for the control characters
-// of the same value).
 // The character a Windows-1252 byte stands for; the five bytes it leaves
 // undefined stand for the control characters of the same value.
 char32_t Cp1252CodePoint(unsigned char byte);
 // The byte that stands for a character; -1 when Windows-1252 has none.
 int Cp1252ByteOf(char32_t codePoint);
 
+// Appends the UTF-8 form of Windows-1252 bytes; every byte has one.
 void AppendCp1252AsUtf8(std::string_view bytes, std::string& out);
 std::string Cp1252ToUtf8(std::string_view bytes);
 
@@ -30,6 +28,11 @@ std::string Utf8ToCp1252(std::string_view utf8);
 // The 0-based byte index into utf8 of the first character without a
 // Windows-1252 byte; npos when all have one.
 size_t FirstUnstorableIdx(std::string_view utf8);
+
+// A file name as a listing's text holds it: Linux names are UTF-8, a
+// listing is Windows-1252. A name that is not UTF-8, or holds a character
+// without a byte, stays as its bytes, so that it still names its file.
+std::string FileNameAsCp1252(const std::string& name);
 
 inline bool IsAscii(std::string_view text) {
     for (const char c : text) {

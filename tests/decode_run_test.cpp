@@ -131,20 +131,23 @@ TEST(CaptureLineReader, LinesAcrossBufferEnds) {
 }
 
 TEST_F(DecodeRunTest, HeaderLines) {
-    options_.header = {"/usr/bin/capdecode", "/i=x.INI", "/d/decoder.ini", "/d/errors.ini"};
-    WriteBytes(dir_.File("c.cap"), "");
-    const std::string listing = WriteListing(dir_.File("c.cap"), options_);
-    EXPECT_EQ(listing, dir_.File("c.TXT"));
+    // Names are UTF-8 on Linux and the listing is Windows-1252: a name is
+    // converted where it can be ("\xC3\xB6" is ö), else kept as its bytes
+    // (a Latin-1 name, "\xC5\x82" for a character without a byte).
+    options_.header = {"/usr/bin/capdecode", "/i=\xC5\x82.INI", "/d/S\xC3\xBC" "d/decoder.ini", "/d/\xFC" "errors.ini"};
+    WriteBytes(dir_.File("St\xC3\xB6rung.cap"), "");
+    const std::string listing = WriteListing(dir_.File("St\xC3\xB6rung.cap"), options_);
+    EXPECT_EQ(listing, dir_.File("St\xC3\xB6rung.TXT"));
     EXPECT_EQ(ReadCrLfLines(listing),
               (std::vector<std::string>{
                   "--Parameter-------------------------------------------------------------",
-                  "/usr/bin/capdecode /i=x.INI",
-                  "Decoder          : /d/decoder.ini",
-                  "Fehler           :  /d/errors.ini",
+                  "/usr/bin/capdecode /i=\xC5\x82.INI",
+                  "Decoder          : /d/S\xFC" "d/decoder.ini",
+                  "Fehler           :  /d/\xFC" "errors.ini",
                   std::string(72, '-'),
                   "QEl/Cor55/Capture.Decode.3.2 am: 15.12.2026, 14:30:05",
-                  "Input File       : " + dir_.File("c.cap"),
-                  "List-File erzeugt: " + dir_.File("c.TXT"),
+                  "Input File       : " + dir_.File("St\xF6rung.cap"),
+                  "List-File erzeugt: " + dir_.File("St\xF6rung.TXT"),
                   std::string(72, '-'),
               }));
     EXPECT_EQ(ReadBytes(listing).substr(ReadBytes(listing).size() - 2), "\r\n");
