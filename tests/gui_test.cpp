@@ -747,6 +747,15 @@ void GuiTest::findBarCountsAndMoves() {
     QTest::keyClick(field, Qt::Key_Escape);
     QVERIFY(!bar->isVisible());
     QVERIFY(!Find<QListView>("Results")->isVisible());
+
+    // Escape closes it from the listing and from the results too.
+    for (QWidget* from : std::initializer_list<QWidget*>{form_->Editor(), Find<QListView>("Results")}) {
+        QTest::keyClick(form_->Editor(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(bar->isVisible());
+        from->setFocus();
+        QTest::keyClick(from, Qt::Key_Escape);
+        QVERIFY2(!bar->isVisible(), from->objectName().toLatin1().constData());
+    }
 }
 
 void GuiTest::resultsPaneAndQuickSearches() {

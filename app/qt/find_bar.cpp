@@ -132,6 +132,9 @@ FindBar::FindBar(ListingView* view, QWidget* parent) : QWidget(parent), view_(vi
     results_->hide();
     connect(results_, &QListView::activated, this, &FindBar::ChooseResult);
     connect(results_, &QListView::clicked, this, &FindBar::ChooseResult);
+    // Escape closes the bar from the listing and the results as well.
+    view_->installEventFilter(this);
+    results_->installEventFilter(this);
 
     pause_ = new QTimer(this);
     pause_->setSingleShot(true);
@@ -393,7 +396,15 @@ void FindBar::ChooseResult(const QModelIndex& index) {
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == text_ && event->type() == QEvent::KeyPress) {
+    if (watched != text_) {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            isVisible()) {
+            Close();
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape) {
             Close();
