@@ -673,6 +673,18 @@ void GuiTest::eachToolIsOneUndoStep() {
         QVERIFY2(view->Lines() == before, tool);
         QCOMPARE(changes.count(), 4);
     }
+
+    // A tool over a listing longer than the screen, and its undo and redo,
+    // leave the cursor on its line, not on top or at the last edit.
+    ShowListing(std::vector<std::string>(3000, "  128   PORT[B2]   [10100000]"));
+    ListingView* view = form_->Editor();
+    view->setCursorPosition(2, 4);
+    Click("Button1");
+    QCOMPARE(view->CurrentLine(), 2);
+    for (const Qt::Key key : {Qt::Key_Z, Qt::Key_Y}) {
+        QTest::keyClick(view, key, Qt::ControlModifier);
+        QCOMPARE(view->CurrentLine(), 2);
+    }
 }
 
 void GuiTest::saveWarnsOfCharactersTheFileCannotHold() {

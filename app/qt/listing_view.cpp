@@ -235,9 +235,30 @@ void ListingView::Replay(int canMessage, const std::function<void()>& step) {
     // up to the change: replaying a tool's thousands of line edits one by one
     // took minutes on a big listing.
     SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    const Place place = CurrentPlace();
     step();
+    // A step that ends out of sight (a tool's over the whole listing ends at
+    // its last line) leaves the cursor where the technician was.
+    const long newLine = SendScintilla(Sci::SCI_LINEFROMPOSITION, SendScintilla(Sci::SCI_GETCURRENTPOS));
+    if (newLine < place.firstShown || newLine >= place.firstShown + SendScintilla(Sci::SCI_LINESONSCREEN)) {
+        GoToPlace(place);
+    }
     matches_.reset();
     CatchUp();
+}
+
+ListingView::Place ListingView::CurrentPlace() const {
+    const long pos = SendScintilla(Sci::SCI_GETCURRENTPOS);
+    return {SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)),
+            SendScintilla(Sci::SCI_GETCOLUMN, static_cast<unsigned long>(pos)),
+            SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)};
+}
+
+void ListingView::GoToPlace(const Place& place, long linesAbove) {
+    const long line = std::min(place.line + linesAbove, SendScintilla(Sci::SCI_GETLINECOUNT) - 1);
+    const long pos = SendScintilla(Sci::SCI_FINDCOLUMN, static_cast<unsigned long>(line), place.column);
+    SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(pos));
+    SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(place.firstShown + linesAbove));
 }
 
 void ListingView::CatchUp() {
@@ -404,6 +425,7 @@ void ListingView::ApplyTool(const LineTool& tool) {
         pos = end + 1;
     }
 
+    const Place place = CurrentPlace();
     const Batch batch(*this);
     if (changes.size() > (idx - topLineCount) / 8) {
         SendScintilla(Sci::SCI_SETTARGETRANGE, 0UL, static_cast<long>(text.size()));
@@ -418,6 +440,8 @@ void ListingView::ApplyTool(const LineTool& tool) {
         }
     }
     if (!top.empty()) SendScintilla(Sci::SCI_INSERTTEXT, 0UL, top.c_str());
+    // Taking the new text whole would put the cursor on top.
+    GoToPlace(place, static_cast<long>(topLineCount));
 }
 
 void ListingView::SetLines(const std::string& text) {

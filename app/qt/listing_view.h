@@ -136,6 +136,13 @@ private:
     private:
         ListingView& view_;
     };
+    // Where the cursor stands (line, display column) and the top line shown.
+    struct Place {
+        long line, column, firstShown;
+    };
+    Place CurrentPlace() const;
+    // Back to place, linesAbove lines further down (lines put on top since).
+    void GoToPlace(const Place& place, long linesAbove = 0);
     // Runs an undo or redo step when canMessage says there is one.
     void Replay(int canMessage, const std::function<void()>& step);
     // Notifications back on, and what they would have told taken in at once.
