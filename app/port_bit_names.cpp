@@ -38,10 +38,10 @@ constexpr std::array<PortBitName, 8> kPortC3{{
     {"X300.08 [363]", "Gong+Zwangsschliessung"},
 }};
 
-// Letters, digits and these stay; anything else separates words.
+// Letters, digits and these stay; anything else separates words. A "-"
+// would read as a range where sigrok-cli picks channels by name (-C).
 bool KeepsInWireName(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '+' ||
-           c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '.';
 }
 
 }  // namespace

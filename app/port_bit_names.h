@@ -22,7 +22,7 @@ const std::array<PortBitName, 8>& PortBitNames(PortId port);
 std::string_view PortName(PortId port);
 
 // A name for tools that take no blanks or umlauts, port and bit first:
-// "B2.3_Antrieb_AUF", "C3.1_Tuer-A_ZU" (plain ASCII).
+// "B2.3_Antrieb_AUF", "C3.1_Tuer_A_ZU" (plain ASCII, no "-").
 std::string PortBitWireName(PortId port, int bit);
 
 }  // namespace capdecode

@@ -120,7 +120,7 @@ TEST(PortBitWireName, IsAsciiWithoutBlanksAndStartsWithPortAndBit) {
         const char* expected;
     } cases[] = {
         {PortId::B2, 3, "B2.3_Antrieb_AUF"},
-        {PortId::C3, 1, "C3.1_Tuer-A_ZU"},
+        {PortId::C3, 1, "C3.1_Tuer_A_ZU"},
         {PortId::A1, 0, "A1.0_Innendruecker_Freigabe"},
         {PortId::A1, 6, "A1.6_Laufzeit_Ueberwachung_ein"},
         {PortId::B2, 0, "B2.0_Antrieb_Schnell_verknuepft_mit_KO+KU"},
@@ -129,7 +129,7 @@ TEST(PortBitWireName, IsAsciiWithoutBlanksAndStartsWithPortAndBit) {
     for (const auto& c : cases) EXPECT_EQ(PortBitWireName(c.port, c.bit), c.expected);
     for (int channel = 0; channel < kChannelCount; ++channel) {
         for (const char ch : PortBitWireName(ChannelPort(channel), ChannelBit(channel))) {
-            EXPECT_TRUE(ch > ' ' && ch < 127) << channel;
+            EXPECT_TRUE(ch > ' ' && ch < 127 && ch != '-' && ch != ',' && ch != '=') << channel;
         }
     }
 }
@@ -142,7 +142,7 @@ TEST(SignalVcd, PulsesStaySeparateAndTheLastLineIsClosed) {
         "   40   IP  PANIC  [ 17:  5]",
     });
     const std::string vcd = SignalVcd(chart);
-    EXPECT_NE(vcd.find("$var wire 1 T C3.3_Tuer-B_ZU $end\n"), std::string::npos);
+    EXPECT_NE(vcd.find("$var wire 1 T C3.3_Tuer_B_ZU $end\n"), std::string::npos);
     EXPECT_NE(vcd.find("$var wire 1 Y Zeit $end\n$var wire 1 Z PANIC $end\n"), std::string::npos);
     const std::string dump = vcd.substr(vcd.find("$enddefinitions $end\n") + 21);
     std::string initial = "#0\n$dumpvars\n";
