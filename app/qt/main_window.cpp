@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <filesystem>
 
 namespace capdecode {
@@ -469,6 +470,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::PointFileListAt(const QString& folder) {
     QDir dir(folder);
     if (!dir.exists()) throw FileError(ENOENT, LocalPath(folder));
+    // A folder that cannot be listed would give an empty list without a word.
+    if (DIR* listing = ::opendir(LocalPath(folder).c_str())) {
+        ::closedir(listing);
+    } else {
+        throw FileError(errno, LocalPath(folder));
+    }
     // Hidden and system files stay out; the controller's platform matches names without case.
     const QStringList names = dir.entryList({"*.cap"}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     fileListFolder_ = dir.absolutePath();
