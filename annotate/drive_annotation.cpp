@@ -3,6 +3,8 @@
 #include "env/date_time.h"
 #include "env/environment.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace capdecode {
@@ -86,7 +88,12 @@ DriveLetters ReadDriveLetters() {
 
 std::array<std::string, 4> DriveStampLines(const std::string& driveLegend, const std::string& dateTime) {
     const std::string rule(kDriveStampRuleLength, '-');
-    return {rule, "\xFC" "berarbeitet von PORTA1B2 : " + dateTime, driveLegend, rule};
+    return {rule, std::string(kDriveStampText) + dateTime, driveLegend, rule};
+}
+
+bool IsDriveLetterColumn(size_t column) {
+    return std::any_of(std::begin(kPlacements), std::end(kPlacements),
+                       [column](const Placement& placement) { return placement.column == column; });
 }
 
 DriveAnnotator::DriveAnnotator(const DriveLetters& letters, std::string& b2Bits, std::string& a1Bits)

@@ -41,14 +41,16 @@ using DriveLetters = std::array<char, 13>;
 // file was found at start-up.
 DriveLetters ReadDriveLetters();
 
-// The four lines put on top: rule, "überarbeitet von PORTA1B2 : " + date-time,
-// legend, rule (ü is byte 0xFC).
+// The four lines put on top: rule, kDriveStampText + date-time, legend, rule.
+inline constexpr std::string_view kDriveStampText = "\xFC" "berarbeitet von PORTA1B2 : ";  // ü is 0xFC
 std::array<std::string, 4> DriveStampLines(const std::string& driveLegend, const std::string& dateTime);
 
 // A lettered line is widened to kLetteredLength characters; its letters
 // stand from column kFirstLetterColumn (1-based) on.
 inline constexpr size_t kFirstLetterColumn = 58;
 inline constexpr size_t kLetteredLength = 90;
+// Whether a letter may stand in that 1-based column.
+bool IsDriveLetterColumn(size_t column);
 
 // Steps one line through the walk: takes the bit texts of its B2 and A1 tags,
 // then letters the line when any flag is set.

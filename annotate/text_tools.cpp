@@ -6,19 +6,9 @@
 namespace capdecode {
 namespace {
 
-struct DoorTest {
-    size_t offset;  // from the tag's first character: bit 0 of the bit text is offset 19
-    const char* text;
-};
-
-// The door bits of port C3: bit 0 door A open, bit 1 door A close, bit 2 door
-// B open, bit 3 door B close.
-constexpr DoorTest kDoorTests[] = {
-    {19, "A.AUF---"},
-    {18, "A.ZU---"},
-    {17, "B.AUF---"},
-    {16, "B.ZU---"},
-};
+// Where bit 0 of port C3's bit text stands, from the tag's first character
+// (0-based); bits 1 to 3 stand before it.
+constexpr size_t kBit0Offset = 19;
 
 }  // namespace
 
@@ -47,9 +37,9 @@ bool AppendDoorStates(std::string& line) {
     const size_t tagIdx = line.find("PORT[C3]");
     if (tagIdx == std::string::npos) return false;
     std::string suffix = " ---";
-    for (const DoorTest& test : kDoorTests) {
-        const size_t idx = tagIdx + test.offset;
-        if (idx < line.size() && line[idx] == '1') suffix += test.text;
+    for (size_t bit = 0; bit < kDoorStateTexts.size(); ++bit) {
+        const size_t idx = tagIdx + kBit0Offset - bit;
+        if (idx < line.size() && line[idx] == '1') suffix += kDoorStateTexts[bit];
     }
     line += suffix;
     return true;

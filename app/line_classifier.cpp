@@ -2,6 +2,7 @@
 
 #include "annotate/drive_annotation.h"
 #include "annotate/listing_layout.h"
+#include "annotate/text_tools.h"
 
 #include <algorithm>
 #include <array>
@@ -12,12 +13,6 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::array kPorts{PortId::A1, PortId::B2, PortId::C3};
-
-// The 0-based columns where the drive annotation may put a letter.
-constexpr std::array<size_t, 11> kLetterIdx{57, 59, 61, 63, 65, 67, 69, 71, 74, 76, 81};
-
-// The door texts in the order the door tool appends them.
-constexpr std::array kDoorTexts{"A.AUF---"sv, "A.ZU---"sv, "B.AUF---"sv, "B.ZU---"sv};
 
 bool StartsWith(std::string_view text, std::string_view head) {
     return text.substr(0, head.size()) == head;
@@ -35,7 +30,7 @@ bool IsDigit(char c) {
 size_t DoorSuffixIdx(std::string_view line) {
     for (size_t idx = line.rfind(" ---"); idx != std::string_view::npos && idx > 0; idx = line.rfind(" ---", idx - 1)) {
         std::string_view rest = line.substr(idx + 4);
-        for (std::string_view text : kDoorTexts) {
+        for (std::string_view text : kDoorStateTexts) {
             if (StartsWith(rest, text)) rest.remove_prefix(text.size());
         }
         if (rest.empty()) return idx;
@@ -49,7 +44,7 @@ bool HasDriveLetters(std::string_view line) {
     bool anyLetter = false;
     for (size_t idx = kFirstLetterColumn - 1; idx < kLetteredLength; ++idx) {
         if (line[idx] == ' ') continue;
-        if (std::find(kLetterIdx.begin(), kLetterIdx.end(), idx) == kLetterIdx.end()) return false;
+        if (!IsDriveLetterColumn(idx + 1)) return false;
         anyLetter = true;
     }
     return anyLetter;
@@ -111,7 +106,7 @@ size_t HeaderLineCount(const std::function<std::string(size_t idx)>& lineAt, siz
     size_t idx = 0;
     // Each "Antrieb/Filter" puts a stamp of four lines on top.
     while (idx + kDriveStampLines <= lineCount && trimmedAt(idx) == std::string(kDriveStampRuleLength, '-') &&
-           StartsWith(trimmedAt(idx + 1), "\xFC" "berarbeitet von PORTA1B2 : ")) {
+           StartsWith(trimmedAt(idx + 1), kDriveStampText)) {
         idx += kDriveStampLines;
     }
     // Stamps on a text without a listing header are a header of their own.
