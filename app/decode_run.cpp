@@ -107,7 +107,10 @@ std::string VcdNameFor(const std::string& listingName) {
 std::string WriteSignalVcd(const std::string& captureFileName, const std::string& listingName) {
     const std::string vcdName = VcdNameFor(listingName);
     struct stat capture {};
-    if (::stat(captureFileName.c_str(), &capture) == 0) RefuseSelfOverwrite(capture, vcdName);
+    // Standard input is no file a VCD could overwrite ("-" names no file here).
+    if (captureFileName != kStandardStream && ::stat(captureFileName.c_str(), &capture) == 0) {
+        RefuseSelfOverwrite(capture, vcdName);
+    }
 
     // Only the lines that decide the header are kept; the rest stream
     // through, so a big listing costs the chart's memory, not its own.

@@ -6,6 +6,9 @@
 #include "env/reports.h"
 
 #include <cerrno>
+#include <exception>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace capdecode {
@@ -35,7 +38,11 @@ TLogFile::TLogFile() {
     FileName = SettingsFullPath(ExpandBase(ReadIniString("logfiles", "mainlogfile", "")));
     if (FileName.empty()) return;
 
-    if (FileExists(FileName) && ::unlink(FileName.c_str()) != 0) throw FileError(errno, FileName);
+    // Only a file (or a link) is deleted: a log set to a device such as
+    // /dev/null, or to a FIFO, is written into, never removed.
+    struct stat st {};
+    const bool removable = ::lstat(FileName.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+    if (FileExists(FileName) && removable && ::unlink(FileName.c_str()) != 0) throw FileError(errno, FileName);
     LogText = TextFileWriter(FileName, TextFileWriter::Mode::Replace);
     Opened = true;
 
@@ -92,17 +99,28 @@ void MainLogDebugLine(const std::string& text) {
 }
 
 void CloseLogs() {
+    // Each log is closed, and gets its closing line where it can, also when
+    // the other fails; the first failure is passed on.
+    std::exception_ptr failure;
+    const auto attempt = [&failure](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
     if (MainLog) {
-        MainLogLine(kClosingText + DateTimeText());
+        attempt([] { MainLogLine(kClosingText + DateTimeText()); });
         std::unique_ptr<TLogFile> log = std::move(MainLog);
         StartReports();
-        log->Close();
+        attempt([&log] { log->Close(); });
     }
     if (LogOnLog) {
-        LogOnLog->AddEntry(kClosingText);
+        attempt([] { LogOnLog->AddEntry(kClosingText); });
         std::unique_ptr<TLogOnFile> log = std::move(LogOnLog);
-        log->Close();
+        attempt([&log] { log->Close(); });
     }
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace capdecode

@@ -272,6 +272,26 @@ TEST_F(CliTest, DecoderFileChangedDuringABatchIsReadAgain) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+TEST_F(CliTest, MainLogThatIsNoFileIsWrittenIntoNotReplaced) {
+    // A device such as /dev/null would be removed as root; a FIFO shows the
+    // same without root. A valve ends the reader, should the log never come.
+    ASSERT_EQ(::mkfifo(dir_.File("log/live.log").c_str(), 0600), 0);
+    std::string settings = SettingsNaming("corvan55-decoder.ini", "fehlertexte.ini", "sprache.ini");
+    settings.replace(settings.find("log/capdecode.log"), 17, "log/live.log");
+    test::WriteBytes(dir_.File("case.INI"), settings);
+    const std::string script = "cd " + Quoted(dir_.Path()) + " && (timeout 20 cat log/live.log >got & reader=$!; LC_ALL=C " +
+                               Quoted(CAPDECODE_CLI_PATH) + " /i=case.INI daten/gestoert.cap >out 2>err; echo $? >rc; wait $reader)";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    EXPECT_EQ(ReadBytes(dir_.File("rc")), "0\n") << ReadBytes(dir_.File("err"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir_.File("log/live.log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    const auto lines = ReadCrLfLines(dir_.File("got"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("- auf ** ", 0), 0u);
+    EXPECT_EQ(lines.back().rfind("- zu  ** ", 0), 0u);
+}
+
 TEST_F(CliTest, MainLogOfARealStart) {
     ASSERT_EQ(RunCli(dir_.Path(), "daten/COR55-0.CAP").exitCode, 0);
     const auto log = ReadCrLfLines(dir_.File("log/capdecode.log"));
