@@ -1,5 +1,7 @@
 #include "app/text_search.h"
 
+#include "app/view_text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -71,6 +73,25 @@ SearchMatches FindAllMatches(std::string_view text, std::string_view needle, boo
     while (!search.Continue(text, size_t{64} << 20)) {
     }
     return search.Matches();
+}
+
+bool LineKindSearch::Continue(std::string_view text, size_t sliceLines) {
+    for (size_t n = 0; n < sliceLines && pos_ <= text.size() && !text.empty(); ++n, ++line_) {
+        const size_t end = std::min(text.find('\n', pos_), text.size());
+        const std::string_view utf8 = text.substr(pos_, end - pos_);
+        bytes_.clear();
+        if (IsAscii(utf8)) {
+            bytes_.assign(utf8);
+        } else {
+            AppendUtf8AsCp1252(utf8, bytes_);
+        }
+        if (ClassifyLine(bytes_, line_, headerLines_).kind == kind_) {
+            matches_.pos.push_back(pos_);
+            matches_.lines.push_back(line_);
+        }
+        pos_ = end + 1;
+    }
+    return text.empty() || pos_ > text.size();
 }
 
 }  // namespace capdecode

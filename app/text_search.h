@@ -1,6 +1,9 @@
 #pragma once
-// Finding a text in the listing view's UTF-8 text, in slices, so that a
-// search over millions of lines can give the window its turn in between.
+// Finding a text, or lines of a kind, in the listing view's UTF-8 text, in
+// slices, so that a search over millions of lines can give the window its
+// turn in between.
+
+#include "app/line_classifier.h"
 
 #include <cstddef>
 #include <string>
@@ -37,5 +40,25 @@ private:
 
 // Searches the whole text at once.
 SearchMatches FindAllMatches(std::string_view text, std::string_view needle, bool matchCase);
+
+// Finds the lines of one kind (ClassifyLine) in the same slices; a match
+// is the start of its line.
+class LineKindSearch {
+public:
+    LineKindSearch(LineKind kind, size_t headerLines) : kind_(kind), headerLines_(headerLines) {}
+
+    // Classifies at least sliceLines more lines of text (the same text each
+    // call); returns true once all are.
+    bool Continue(std::string_view text, size_t sliceLines);
+    const SearchMatches& Matches() const { return matches_; }
+
+private:
+    LineKind kind_;
+    size_t headerLines_;
+    size_t line_ = 0;  // the next line to classify
+    size_t pos_ = 0;   // where it starts
+    std::string bytes_;
+    SearchMatches matches_;
+};
 
 }  // namespace capdecode

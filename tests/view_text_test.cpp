@@ -100,5 +100,22 @@ TEST(TextSearch, FindsEveryMatchWithItsLineInAnySliceSize) {
     }
 }
 
+TEST(LineKindSearch, FindsTheLinesOfOneKindPastTheHeaderInAnySliceSize) {
+    // Two header lines, then: a malformed line, a panic line, a malformed
+    // one with an umlaut (UTF-8 in the view), an empty last line.
+    const std::string text = "--Parameter\n--header\n--01,02\n   40   IP  PANIC  [ 17:  5]  x\n--\xC3\xBC\n";
+    for (size_t slice : {size_t{1}, size_t{2}, size_t{100}}) {
+        LineKindSearch malformed(LineKind::Malformed, 2);
+        int calls = 0;
+        while (!malformed.Continue(text, slice)) ASSERT_LT(++calls, 100);
+        EXPECT_EQ(malformed.Matches().lines, (std::vector<size_t>{2, 4})) << slice;
+        EXPECT_EQ(malformed.Matches().pos, (std::vector<size_t>{21, 61})) << slice;
+        LineKindSearch panic(LineKind::Panic, 2);
+        while (!panic.Continue(text, slice)) {
+        }
+        EXPECT_EQ(panic.Matches().lines, std::vector<size_t>{3}) << slice;
+    }
+}
+
 }  // namespace
 }  // namespace capdecode

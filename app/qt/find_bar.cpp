@@ -191,6 +191,7 @@ void FindBar::Close() {
     pause_->stop();
     slices_->stop();
     search_.reset();
+    kindSearch_.reset();
     kind_.reset();
     view_->SetHighlights(nullptr, 0);
     hide();
@@ -225,9 +226,9 @@ void FindBar::StartSearch() {
     if (kind_) {
         search_.reset();
         needleSize_ = 0;
-        kindLine_ = 0;
-        kindPos_ = 0;
+        kindSearch_ = std::make_unique<LineKindSearch>(*kind_, static_cast<size_t>(view_->HeaderLines()));
     } else {
+        kindSearch_.reset();
         // The view holds UTF-8, so a character Windows-1252 lacks is found too.
         const std::string needle = text_->text().toUtf8().toStdString();
         needleSize_ = needle.size();
@@ -245,30 +246,12 @@ void FindBar::StartSearch() {
 void FindBar::SearchSlice() {
     const std::string_view text = view_->Utf8Text();
     const size_t before = matches_->pos.size();
-    bool done = false;
-    if (kind_) {
-        const size_t headerLines = static_cast<size_t>(view_->HeaderLines());
-        size_t pos = kindPos_;
-        size_t line = kindLine_;
-        for (size_t n = 0; n < kSliceLines && pos <= text.size() && !text.empty(); ++n, ++line) {
-            const size_t end = std::min(text.find('\n', pos), text.size());
-            const std::string_view utf8 = text.substr(pos, end - pos);
-            const std::string bytes = IsAscii(utf8) ? std::string(utf8) : Utf8ToCp1252(utf8);
-            if (ClassifyLine(bytes, line, headerLines).kind == *kind_) {
-                matches_->pos.push_back(pos);
-                matches_->lines.push_back(line);
-            }
-            pos = end + 1;
-        }
-        kindPos_ = pos;
-        kindLine_ = line;
-        done = text.empty() || pos > text.size();
-    } else {
-        done = search_->Continue(text, kSliceBytes);
-        const SearchMatches& found = search_->Matches();
-        matches_->pos.assign(found.pos.begin(), found.pos.end());
-        matches_->lines.assign(found.lines.begin(), found.lines.end());
-    }
+    const bool done = kindSearch_ ? kindSearch_->Continue(text, kSliceLines) : search_->Continue(text, kSliceBytes);
+    // Only what this slice found is taken over.
+    const SearchMatches& found = kindSearch_ ? kindSearch_->Matches() : search_->Matches();
+    matches_->pos.insert(matches_->pos.end(), found.pos.begin() + static_cast<std::ptrdiff_t>(before), found.pos.end());
+    matches_->lines.insert(matches_->lines.end(), found.lines.begin() + static_cast<std::ptrdiff_t>(before),
+                           found.lines.end());
     model_->AddLines(*matches_, before);
     if (done) {
         slices_->stop();

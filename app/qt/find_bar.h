@@ -68,8 +68,7 @@ private:
     QTimer* slices_ = nullptr;  // runs the search in slices
     std::unique_ptr<TextSearch> search_;
     std::optional<LineKind> kind_;  // set for a quick search
-    size_t kindLine_ = 0;           // the quick search's next line
-    size_t kindPos_ = 0;            // and its position in the text
+    std::unique_ptr<LineKindSearch> kindSearch_;
     std::shared_ptr<SearchMatches> matches_;
     size_t needleSize_ = 0;
     long current_ = -1;  // the match shown last
