@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <QTranslator>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace capdecode;
@@ -639,6 +641,15 @@ void GuiTest::signalChartExports() {
     const QImage image(QString::fromStdString(dir_->File("out.png")));
     QCOMPARE(image.size(), window->View()->size());
     QVERIFY(errors_.isEmpty());
+
+    // A picture that cannot be written says why.
+    window->chooseExportFile = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(dir_->File("fehlt/out.png"));
+    };
+    Click("ExportPng");
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_.front().endsWith("fehlt/out.png: " + QString::fromLocal8Bit(std::strerror(ENOENT))),
+             qPrintable(errors_.front()));
 }
 
 void GuiTest::ShowListing(const std::vector<std::string>& lines) {

@@ -7,6 +7,7 @@
 #include "app/qt/listing_view.h"
 #include "env/text_file.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -622,7 +623,20 @@ void SignalChartWindow::ExportVcd() {
 void SignalChartWindow::ExportPng() {
     const QString name = chooseExportFile("Bild speichern", "PNG (*.png)", ProposedName("png"));
     if (name.isEmpty()) return;
-    if (!view_->grab().save(name, "PNG")) ReportFailure(name + ": Die Datei kann nicht geschrieben werden.");
+    // Made in memory, then written like every file of the program: a failure
+    // says why and leaves an old file whole.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!view_->grab().save(&buffer, "PNG")) {
+        ReportFailure(name + ": Das Bild kann nicht erzeugt werden.");
+        return;
+    }
+    try {
+        ReplaceFileAtomically(LocalPath(name), std::string(png.constData(), static_cast<size_t>(png.size())));
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    }
 }
 
 }  // namespace capdecode
