@@ -9,7 +9,7 @@ namespace capdecode {
 
 const char* const kCliUsage =
     "Aufruf: capdecode-cli [/i=EINSTELLUNGEN] [/m=TYP] [--types=LISTE] [--drive] [--doors] [--vcd]\n"
-    "                      [--jobs N] [--stdout | --out-dir ORDNER] CAPTURE...\n"
+    "                      [--jobs N] [--stdout | --out-dir ORDNER] [--] CAPTURE...\n"
     "\n"
     "Dekodiert jede CAPTURE-Datei in ihre Liste (Name mit TXT statt der letzten drei Zeichen)\n"
     "neben der Capture-Datei und gibt den vollen Namen jeder geschriebenen Liste aus.\n"
@@ -32,6 +32,7 @@ const char* const kCliUsage =
     "  --out-dir ORDNER  die Listen in ORDNER schreiben\n"
     "  --version       Version ausgeben\n"
     "  --help          diese Hilfe\n"
+    "  --              alle folgenden Argumente sind Capture-Dateien, auch mit - am Anfang\n"
     "\n"
     "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler\n"
     "(auch zwei Captures, die dieselbe Liste ergäben).\n";
@@ -56,9 +57,23 @@ bool ParseJobs(const std::string& text, unsigned& jobs) {
 
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error) {
     CliOptions options;
+    bool optionsEnded = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg.empty()) {
+            error = "leerer Name als Capture-Datei";
+            return std::nullopt;
+        }
         if (IsEnvironmentSwitch(arg)) continue;
+        // After "--" every argument is a capture, also one whose name begins with "-".
+        if (arg == "--" && !optionsEnded) {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded) {
+            options.captures.push_back(arg);
+            continue;
+        }
         // "--jobs N" and "--jobs=N" alike; the same for --out-dir.
         auto valueOf = [&](std::string_view option, std::string& value) {
             if (arg == option) {

@@ -56,12 +56,16 @@ TEST(ParseCliOptions, BatchOptions) {
     EXPECT_EQ(joined->jobs, 2u);
     EXPECT_TRUE(joined->toStdout);
     EXPECT_TRUE(ParseCliOptions({"cli", "--version"}, error));
+    auto ended = ParseCliOptions({"cli", "--drive", "--", "-x.cap", "--doors", "--"}, error);
+    ASSERT_TRUE(ended) << error;
+    EXPECT_EQ(ended->captures, (std::vector<std::string>{"-x.cap", "--doors", "--"}));
+    EXPECT_FALSE(ended->doors);
 
     const std::vector<std::vector<std::string>> bad = {
         {"cli", "--jobs", "0", "a.cap"},  {"cli", "--jobs", "x", "a.cap"},   {"cli", "a.cap", "--jobs"},
         {"cli", "--jobs=", "a.cap"},      {"cli", "a.cap", "--out-dir"},     {"cli", "--out-dir=", "a.cap"},
         {"cli", "--stdout", "--out-dir", "o", "a.cap"},                      {"cli", "-"},
-        {"cli", "--stdout", "-", "-"},    {"cli", "--vcd", "--stdout", "a.cap"},
+        {"cli", "--stdout", "-", "-"},    {"cli", "--vcd", "--stdout", "a.cap"}, {"cli", ""},
     };
     for (const auto& args : bad) {
         EXPECT_FALSE(ParseCliOptions(args, error)) << args[1] << " " << args.back();
