@@ -254,11 +254,12 @@ ListingView::Place ListingView::CurrentPlace() const {
             SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)};
 }
 
-void ListingView::GoToPlace(const Place& place, long linesAbove) {
+void ListingView::GoToPlace(const Place& place, long linesAbove, bool scrollWith) {
     const long line = std::min(place.line + linesAbove, SendScintilla(Sci::SCI_GETLINECOUNT) - 1);
     const long pos = SendScintilla(Sci::SCI_FINDCOLUMN, static_cast<unsigned long>(line), place.column);
     SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(pos));
-    SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(place.firstShown + linesAbove));
+    SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE,
+                  static_cast<unsigned long>(place.firstShown + (scrollWith ? linesAbove : 0)));
 }
 
 void ListingView::CatchUp() {
@@ -386,15 +387,17 @@ void ListingView::ApplyTool(const LineTool& tool) {
     if (!top.empty() && LineCount() > 0) top += '\n';
     const size_t topLineCount = tool.topLines.size();
 
-    // One pass builds the new text and notes where lines changed; a few
-    // changes are then made in place, many by taking the new text whole.
+    // One pass builds the new text, top lines first, and notes where lines
+    // changed; a few changes are then made in place, many by taking the new
+    // text whole.
     struct Change {
         size_t oldStart, oldEnd, newStart, newEnd;
     };
     std::vector<Change> changes;
     const std::string_view text = Utf8Text();
     std::string newText;
-    newText.reserve(text.size() + text.size() / 8);
+    newText.reserve(top.size() + text.size() + text.size() / 8);
+    newText += top;
     std::string line;
     size_t idx = topLineCount;  // the walk counts the top lines in
     for (size_t pos = 0; pos <= text.size(); ++idx) {
@@ -426,22 +429,26 @@ void ListingView::ApplyTool(const LineTool& tool) {
     }
 
     const Place place = CurrentPlace();
+    const size_t oldSize = text.size();  // the text moves with the first edit
     const Batch batch(*this);
     if (changes.size() > (idx - topLineCount) / 8) {
-        SendScintilla(Sci::SCI_SETTARGETRANGE, 0UL, static_cast<long>(text.size()));
+        SendScintilla(Sci::SCI_SETTARGETRANGE, 0UL, static_cast<long>(oldSize));
         SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(newText.size()), newText.data());
     } else {
-        // From the bottom up, so that the positions above stay valid.
+        // The top lines first (a small text inserted at the start of a big
+        // one after the edits would make Scintilla copy it whole), then the
+        // changes from the bottom up, so that the positions above stay valid.
+        if (!top.empty()) SendScintilla(Sci::SCI_INSERTTEXT, 0UL, top.c_str());
         for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
-            SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(change->oldStart),
-                          static_cast<long>(change->oldEnd));
+            SendScintilla(Sci::SCI_SETTARGETRANGE, static_cast<unsigned long>(top.size() + change->oldStart),
+                          static_cast<long>(top.size() + change->oldEnd));
             SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(change->newEnd - change->newStart),
                           newText.data() + change->newStart);
         }
     }
-    if (!top.empty()) SendScintilla(Sci::SCI_INSERTTEXT, 0UL, top.c_str());
-    // Taking the new text whole would put the cursor on top.
-    GoToPlace(place, static_cast<long>(topLineCount));
+    // Taking the new text whole would put the cursor on top. Top lines put
+    // in while the first line was shown stay in sight.
+    GoToPlace(place, static_cast<long>(topLineCount), place.firstShown > 0);
 }
 
 void ListingView::SetLines(const std::string& text) {

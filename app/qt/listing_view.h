@@ -141,8 +141,9 @@ private:
         long line, column, firstShown;
     };
     Place CurrentPlace() const;
-    // Back to place, linesAbove lines further down (lines put on top since).
-    void GoToPlace(const Place& place, long linesAbove = 0);
+    // Back to place, the cursor linesAbove lines further down (lines put on
+    // top since), and the lines shown too when scrollWith.
+    void GoToPlace(const Place& place, long linesAbove = 0, bool scrollWith = true);
     // Runs an undo or redo step when canMessage says there is one.
     void Replay(int canMessage, const std::function<void()>& step);
     // Notifications back on, and what they would have told taken in at once.
