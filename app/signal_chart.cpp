@@ -178,14 +178,10 @@ SignalChart SignalChartBuilder::Finish() {
     return std::move(chart_);
 }
 
-SignalChart BuildSignalChart(const std::function<std::string(size_t idx)>& lineAt, size_t lineCount) {
-    SignalChartBuilder builder(HeaderLineCount(lineAt, lineCount));
-    for (size_t idx = 0; idx < lineCount; ++idx) builder.AddLine(lineAt(idx));
-    return builder.Finish();
-}
-
 SignalChart BuildSignalChart(const std::vector<std::string>& lines) {
-    return BuildSignalChart([&](size_t idx) { return lines[idx]; }, lines.size());
+    SignalChartBuilder builder(HeaderLineCount([&](size_t idx) { return lines[idx]; }, lines.size()));
+    for (const std::string& line : lines) builder.AddLine(line);
+    return builder.Finish();
 }
 
 std::string_view TimeMarkText(std::string_view line) {

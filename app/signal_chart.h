@@ -79,9 +79,6 @@ private:
     SignalChart chart_;
 };
 
-// The chart of a listing's lines 0 to lineCount-1, each asked for once, in
-// order, after the few that decide the header.
-SignalChart BuildSignalChart(const std::function<std::string(size_t idx)>& lineAt, size_t lineCount);
 SignalChart BuildSignalChart(const std::vector<std::string>& lines);
 
 // The time of a time line as it reads, e.g. "0:10: 4"; empty for other lines.

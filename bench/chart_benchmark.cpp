@@ -46,8 +46,6 @@ int main(int argc, char** argv) {
     // The chart takes its lines from the listing view, as in the window.
     ListingView listing;
     listing.LoadFile(argv[1]);
-    const auto lineAt = [&](size_t idx) { return listing.Line(static_cast<int>(idx)); };
-    const auto lineCount = static_cast<size_t>(listing.LineCount());
     constexpr int kRuns = 3;
 
     // The floor: the bare editing component given the listing's bytes as they are.
@@ -65,7 +63,7 @@ int main(int argc, char** argv) {
 
     SignalChart chart;
     std::vector<double> builds;
-    for (int run = 0; run < kRuns; ++run) builds.push_back(Seconds([&] { chart = BuildSignalChart(lineAt, lineCount); }));
+    for (int run = 0; run < kRuns; ++run) builds.push_back(Seconds([&] { chart = ChartOfListing(listing); }));
     const double build = Median(builds);
     const double ratio = build / floor;
     std::printf("%-32s %8.3f s\n", "bare Scintilla load (floor)", floor);

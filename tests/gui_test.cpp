@@ -883,11 +883,16 @@ void GuiTest::bigListingIsStyledAfterItsLoad() {
 
 void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     const std::string longLine = "??" + std::string(3000000, 'A') + " PORT \xFC";
-    ShowListing({"first", longLine, "PORT last"});
+    ShowListing({"first", longLine, "PORT l\xE4st"});
     ListingView* view = form_->Editor();
     QVERIFY(view->IsShortened(1));
     QVERIFY(view->text(1).endsWith("\u2026 [3000009 Zeichen]\n"));
     QCOMPARE(view->Line(1), longLine);
+    // The chart's one pass over the text sees the lines as Line() gives them.
+    std::vector<std::string> lines;
+    view->ForEachLine([&](std::string_view line) { lines.emplace_back(line); });
+    QCOMPARE(lines, view->Lines());
+    QCOMPARE(SignalVcd(ChartOfListing(*view)), SignalVcd(BuildSignalChart(view->Lines())));
 
     // Read-only while shortened, in a style of its own.
     view->StyleLines(0, 2);
@@ -915,7 +920,7 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     const std::string target = dir_->File("long.LST");
     form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(target); };
     Click("BitBtn3");
-    QCOMPARE(ReadBytes(target), "first\r\n" + longLine + "\r\nPORT last\r\n");
+    QCOMPARE(ReadBytes(target), "first\r\n" + longLine + "\r\nPORT l\xE4st\r\n");
 
     // Two long lines alike in what is shown (a binary file decoded, say)
     // each keep their own bytes.

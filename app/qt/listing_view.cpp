@@ -346,6 +346,26 @@ std::vector<std::string> ListingView::Lines() const {
     return lines;
 }
 
+void ListingView::ForEachLine(const std::function<void(std::string_view line)>& visit) const {
+    const std::string_view text = Utf8Text();
+    if (text.empty()) return;
+    std::string bytes;
+    for (size_t pos = 0; pos <= text.size();) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        const std::string_view shown = text.substr(pos, end - pos);
+        if (const std::string* full = FullLineOf(shown)) {
+            visit(*full);
+        } else if (IsAscii(shown)) {
+            visit(shown);
+        } else {
+            bytes.clear();
+            AppendUtf8AsCp1252(shown, bytes);
+            visit(bytes);
+        }
+        pos = end + 1;
+    }
+}
+
 std::string ListingView::SavedBytes(Unstorable* unstorable) const {
     const std::string_view text = Utf8Text();
     std::string bytes;

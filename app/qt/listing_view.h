@@ -70,6 +70,10 @@ public:
     void redo() override;
     // The content as lines (0-based).
     std::vector<std::string> Lines() const;
+    // Each line's Windows-1252 bytes, in order, in one pass over the text:
+    // far quicker than Line() for every line. A view passed to visit holds
+    // only until the next call.
+    void ForEachLine(const std::function<void(std::string_view line)>& visit) const;
 
     int LineCount() const;
     // The full line as Windows-1252 bytes, also for a shortened long line.

@@ -571,9 +571,14 @@ SignalChartWindow::SignalChartWindow(ListingView* listing, QWidget* parent)
     });
 }
 
+SignalChart ChartOfListing(const ListingView& listing) {
+    SignalChartBuilder builder(static_cast<size_t>(listing.HeaderLines()));
+    listing.ForEachLine([&builder](std::string_view line) { builder.AddLine(line); });
+    return builder.Finish();
+}
+
 void SignalChartWindow::Refresh() {
-    chart_ = BuildSignalChart([this](size_t idx) { return listing_->Line(static_cast<int>(idx)); },
-                              static_cast<size_t>(listing_->LineCount()));
+    chart_ = ChartOfListing(*listing_);
     stale_ = false;
     // Until the next refresh the listing may have fewer lines than the chart.
     view_->SetChart(&chart_, [this](int idx) {

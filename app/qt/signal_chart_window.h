@@ -131,4 +131,7 @@ private:
     bool stale_ = true;
 };
 
+// The chart of the view's lines, built in one pass over its text.
+SignalChart ChartOfListing(const ListingView& listing);
+
 }  // namespace capdecode
