@@ -36,7 +36,7 @@ void UseDecoderFile(int sections) {
     std::remove(name);  // the parsed copy stays
 }
 
-void BM_DecodeCaptureLine(benchmark::State& state, const char* line) {
+void BM_AppendDecodedLine(benchmark::State& state, const char* line) {
     UseDecoderFile(100);
     EventFilter = kDefaultEventTypes;
     std::string out;  // reused, as the decode run does
@@ -48,17 +48,17 @@ void BM_DecodeCaptureLine(benchmark::State& state, const char* line) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK_CAPTURE(BM_DecodeCaptureLine, time_record, "FE,10,0E,00");
-BENCHMARK_CAPTURE(BM_DecodeCaptureLine, rd_text, "01,03,05,10");
-BENCHMARK_CAPTURE(BM_DecodeCaptureLine, kb_template, "02,05,40,10");
-BENCHMARK_CAPTURE(BM_DecodeCaptureLine, ta_plain, "03,05,40,10");
-BENCHMARK_CAPTURE(BM_DecodeCaptureLine, t1, "04,01,02,03");
-BENCHMARK_CAPTURE(BM_DecodeCaptureLine, port, "06,B2,12,05");
-BENCHMARK_CAPTURE(BM_DecodeCaptureLine, shaft_copy, "07,05,2D,10");
-BENCHMARK_CAPTURE(BM_DecodeCaptureLine, approach, "08,00,C3,02");
-BENCHMARK_CAPTURE(BM_DecodeCaptureLine, panic_raw, "09,03,11,05");
-BENCHMARK_CAPTURE(BM_DecodeCaptureLine, filtered, "00,01,02,03");
-BENCHMARK_CAPTURE(BM_DecodeCaptureLine, malformed, "01,02,03,4G");
+BENCHMARK_CAPTURE(BM_AppendDecodedLine, time_record, "FE,10,0E,00");
+BENCHMARK_CAPTURE(BM_AppendDecodedLine, rd_text, "01,03,05,10");
+BENCHMARK_CAPTURE(BM_AppendDecodedLine, kb_template, "02,05,40,10");
+BENCHMARK_CAPTURE(BM_AppendDecodedLine, ta_plain, "03,05,40,10");
+BENCHMARK_CAPTURE(BM_AppendDecodedLine, t1, "04,01,02,03");
+BENCHMARK_CAPTURE(BM_AppendDecodedLine, port, "06,B2,12,05");
+BENCHMARK_CAPTURE(BM_AppendDecodedLine, shaft_copy, "07,05,2D,10");
+BENCHMARK_CAPTURE(BM_AppendDecodedLine, approach, "08,00,C3,02");
+BENCHMARK_CAPTURE(BM_AppendDecodedLine, panic_raw, "09,03,11,05");
+BENCHMARK_CAPTURE(BM_AppendDecodedLine, filtered, "00,01,02,03");
+BENCHMARK_CAPTURE(BM_AppendDecodedLine, malformed, "01,02,03,4G");
 
 void BM_DecoderLookup(benchmark::State& state) {
     const int sections = static_cast<int>(state.range(0));
