@@ -809,6 +809,11 @@ void GuiTest::resultsPaneAndQuickSearches() {
     // An edit searches again.
     form_->Editor()->InsertLine(9, "??kaputt");
     QCOMPARE(results->model()->rowCount(), 2);
+
+    // The numbers stand right-aligned, so that the texts line up.
+    form_->Editor()->InsertLine(0, "PORT[ vorn");
+    form_->Finder()->Search("PORT[");
+    QCOMPARE(results->model()->index(0, 0).data().toString(), QString(" 1: PORT[ vorn"));
 }
 
 void GuiTest::goToLineAndLineNumbers() {

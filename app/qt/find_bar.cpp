@@ -43,7 +43,9 @@ public:
         if (!index.isValid() || index.row() >= static_cast<int>(lines_.size())) return {};
         const int line = static_cast<int>(lines_[static_cast<size_t>(index.row())]);
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-            return QString("%1: ").arg(line + 1) + FromCp1252(ShownLine(view_->Line(line)));
+            // Right-aligned to the listing's last number, so that the texts line up.
+            const int places = static_cast<int>(std::to_string(view_->LineCount()).size());
+            return QString("%1: ").arg(line + 1, places) + FromCp1252(ShownLine(view_->Line(line)));
         }
         if (role == Qt::UserRole) return line;
         return {};
