@@ -198,8 +198,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     warningPanel_->hide();
     status->addWidget(warningPanel_, 1);
 
-    // Until the data folder is known the list shows the working folder.
-    PointFileListAt(QDir::currentPath());
+    // Until the data folder is known the list shows the working folder; one
+    // that cannot be listed leaves it empty.
+    try {
+        PointFileListAt(QDir::currentPath());
+    } catch (const std::exception&) {
+    }
     StartSession();
 }
 
