@@ -696,6 +696,31 @@ void GuiTest::eachToolIsOneUndoStep() {
         QTest::keyClick(view, key, Qt::ControlModifier);
         QCOMPARE(view->CurrentLine(), 2);
     }
+    // Lines put on top keep the cursor on its text; at the top they stay in sight.
+    const auto firstShown = [view] { return view->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE); };
+    view->GoToLine(0);
+    Click("BitBtn8");
+    QCOMPARE(view->CurrentLine(), 4);
+    QCOMPARE(firstShown(), 0L);
+    view->GoToLine(1000);
+    const long shownBefore = firstShown();
+    Click("BitBtn8");
+    QCOMPARE(view->CurrentLine(), 1004);
+    QCOMPARE(firstShown(), shownBefore + 4);
+
+    // The undo of a typed edit out of sight shows it, as the component does.
+    view->setCursorPosition(10, 0);
+    QTest::keyClicks(view, "x");
+    view->GoToLine(2500);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(view->CurrentLine(), 10);
+
+    // A tool that changes nothing leaves the selection alone.
+    view->setSelection(20, 2, 20, 9);
+    const std::string selected = view->SelectedText();
+    Find<QLineEdit>("Edit1")->setText("kommt nicht vor");
+    Click("Button1");
+    QCOMPARE(view->SelectedText(), selected);
 }
 
 void GuiTest::saveWarnsOfCharactersTheFileCannotHold() {

@@ -234,15 +234,14 @@ void ListingView::Replay(int canMessage, const std::function<void()>& step) {
     // QScintilla answers each change notification by counting the characters
     // up to the change: replaying a tool's thousands of line edits one by one
     // took minutes on a big listing.
-    SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    // Only the marks of tool steps are told (OnModified).
+    SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(Sci::SC_MOD_CONTAINER));
     const Place place = CurrentPlace();
+    toolStepReplayed_ = false;
     step();
-    // A step that ends out of sight (a tool's over the whole listing ends at
-    // its last line) leaves the cursor where the technician was.
-    const long newLine = SendScintilla(Sci::SCI_LINEFROMPOSITION, SendScintilla(Sci::SCI_GETCURRENTPOS));
-    if (newLine < place.firstShown || newLine >= place.firstShown + SendScintilla(Sci::SCI_LINESONSCREEN)) {
-        GoToPlace(place);
-    }
+    // A tool's step ends at its last edit, anywhere in the listing: it leaves
+    // the cursor where the technician was. Other steps show their change.
+    if (toolStepReplayed_) GoToPlace(place);
     matches_.reset();
     CatchUp();
 }
@@ -448,12 +447,18 @@ void ListingView::ApplyTool(const LineTool& tool) {
         pos = end + 1;
     }
 
+    if (changes.empty() && top.empty()) return;  // no step, and the selection stays
     const Place place = CurrentPlace();
     const size_t oldSize = text.size();  // the text moves with the first edit
     const Batch batch(*this);
+    // Marks the step as a tool's, for its undo and redo (Replay).
+    SendScintilla(Sci::SCI_ADDUNDOACTION, 0UL, 0L);
     if (changes.size() > (idx - topLineCount) / 8) {
         SendScintilla(Sci::SCI_SETTARGETRANGE, 0UL, static_cast<long>(oldSize));
         SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(newText.size()), newText.data());
+        // Taking the new text whole would put the cursor on top. Top lines
+        // put in while the first line was shown stay in sight.
+        GoToPlace(place, static_cast<long>(topLineCount), place.firstShown > 0);
     } else {
         // The top lines first (a small text inserted at the start of a big
         // one after the edits would make Scintilla copy it whole), then the
@@ -466,9 +471,6 @@ void ListingView::ApplyTool(const LineTool& tool) {
                           newText.data() + change->newStart);
         }
     }
-    // Taking the new text whole would put the cursor on top. Top lines put
-    // in while the first line was shown stay in sight.
-    GoToPlace(place, static_cast<long>(topLineCount), place.firstShown > 0);
 }
 
 void ListingView::SetLines(const std::string& text) {
@@ -643,6 +645,10 @@ void ListingView::OnStyleNeeded(int position) {
 }
 
 void ListingView::OnModified(int position, int type) {
+    if (type & Sci::SC_MOD_CONTAINER) {
+        toolStepReplayed_ = true;
+        return;
+    }
     if (batchDepth_ > 0 || !(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT))) return;
     const int line = static_cast<int>(SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
     if (static_cast<size_t>(line) <= headerLines_ + 4) {

@@ -164,6 +164,7 @@ private:
     bool plainText_ = false;
     bool lineNumbers_ = false;
     int batchDepth_ = 0;
+    bool toolStepReplayed_ = false;  // an undo or redo went through a tool's mark
     int lastLine_ = 0;
     size_t headerLines_ = 0;
     std::vector<char> styled_;  // per line: styled since the last change
