@@ -47,7 +47,7 @@ class LineKindSearch {
 public:
     LineKindSearch(LineKind kind, size_t headerLines) : kind_(kind), headerLines_(headerLines) {}
 
-    // Classifies at least sliceLines more lines of text (the same text each
+    // Classifies up to sliceLines more lines of text (the same text each
     // call); returns true once all are.
     bool Continue(std::string_view text, size_t sliceLines);
     const SearchMatches& Matches() const { return matches_; }

@@ -33,6 +33,7 @@ const char* const kCliUsage =
     "  --version       Version ausgeben\n"
     "  --help          diese Hilfe\n"
     "  --              alle folgenden Argumente sind Capture-Dateien, auch mit - am Anfang\n"
+    "                  (nur /i= und /m= bleiben Schalter)\n"
     "\n"
     "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler\n"
     "(auch zwei Captures, die dieselbe Liste ergäben).\n";
@@ -65,7 +66,8 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
             return std::nullopt;
         }
         if (IsEnvironmentSwitch(arg)) continue;
-        // After "--" every argument is a capture, also one whose name begins with "-".
+        // After "--" every argument is a capture, also one whose name begins
+        // with "-"; the settings switches are the environment's, wherever they stand.
         if (arg == "--" && !optionsEnded) {
             optionsEnded = true;
             continue;
