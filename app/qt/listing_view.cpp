@@ -233,8 +233,8 @@ void ListingView::Replay(int canMessage, const std::function<void()>& step) {
     }
     // QScintilla answers each change notification by counting the characters
     // up to the change: replaying a tool's thousands of line edits one by one
-    // took minutes on a big listing.
-    // Only the marks of tool steps are told (OnModified).
+    // took minutes on a big listing. Only the marks of tool steps are told
+    // (OnModified).
     SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(Sci::SC_MOD_CONTAINER));
     const Place place = CurrentPlace();
     toolStepReplayed_ = false;
@@ -332,9 +332,16 @@ int ListingView::LineCount() const {
 
 std::string ListingView::Line(int idx) const {
     if (idx < 0 || idx >= LineCount()) return {};
-    const std::string_view utf8 = LineUtf8(idx);
-    if (const std::string* full = FullLineOf(utf8)) return *full;
-    return Utf8ToCp1252(utf8);
+    std::string bytes;
+    return std::string(LineBytes(LineUtf8(idx), bytes));
+}
+
+std::string_view ListingView::LineBytes(std::string_view shownUtf8, std::string& buffer) const {
+    if (const std::string* full = FullLineOf(shownUtf8)) return *full;
+    if (IsAscii(shownUtf8)) return shownUtf8;
+    buffer.clear();
+    AppendUtf8AsCp1252(shownUtf8, buffer);
+    return buffer;
 }
 
 std::vector<std::string> ListingView::Lines() const {
@@ -351,16 +358,7 @@ void ListingView::ForEachLine(const std::function<void(std::string_view line)>& 
     std::string bytes;
     for (size_t pos = 0; pos <= text.size();) {
         const size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view shown = text.substr(pos, end - pos);
-        if (const std::string* full = FullLineOf(shown)) {
-            visit(*full);
-        } else if (IsAscii(shown)) {
-            visit(shown);
-        } else {
-            bytes.clear();
-            AppendUtf8AsCp1252(shown, bytes);
-            visit(bytes);
-        }
+        visit(LineBytes(text.substr(pos, end - pos), bytes));
         pos = end + 1;
     }
 }
@@ -418,21 +416,14 @@ void ListingView::ApplyTool(const LineTool& tool) {
     newText.reserve(top.size() + text.size() + text.size() / 8);
     newText += top;
     std::string line;
+    std::string bytes;
     size_t idx = topLineCount;  // the walk counts the top lines in
     for (size_t pos = 0; pos <= text.size(); ++idx) {
         const size_t end = std::min(text.find('\n', pos), text.size());
         const std::string_view shown = text.substr(pos, end - pos);
         bool changed = false;
         if (idx >= tool.firstIdx && !text.empty()) {
-            const std::string* full = FullLineOf(shown);
-            if (full) {
-                line = *full;
-            } else if (IsAscii(shown)) {
-                line.assign(shown);
-            } else {
-                line.clear();
-                AppendUtf8AsCp1252(shown, line);
-            }
+            line.assign(LineBytes(shown, bytes));
             changed = tool.edit(line);
         }
         if (changed) {

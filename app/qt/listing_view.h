@@ -124,6 +124,9 @@ private:
     std::string_view LineUtf8(int idx) const;
     // The full bytes behind a shortened line's text, or nullptr.
     const std::string* FullLineOf(std::string_view shownUtf8) const;
+    // A shown line's Windows-1252 bytes: its full bytes when shortened, the
+    // text itself when ASCII, else its conversion, made in buffer.
+    std::string_view LineBytes(std::string_view shownUtf8, std::string& buffer) const;
     // The UTF-8 text shown for a line's bytes; a long line is shortened and kept aside.
     std::string ShownUtf8(const std::string& line);
     void BeginBatch();
