@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <poll.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,6 +29,17 @@ namespace capdecode {
 namespace {
 
 using DecodeFunction = std::function<CaptureOutcome(size_t)>;
+
+// The cores this process may run on (taskset, a container's cpuset), as
+// nproc counts them; all online cores where that cannot be asked.
+unsigned UsableCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&allowed));
+    }
+    return static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+}
 
 bool IsBrokenPipe(const std::system_error& e) {
     return e.code().value() == EPIPE && e.code().category() == std::generic_category();
@@ -367,7 +379,7 @@ std::string SameListingError(const std::vector<std::string>& captures, const std
 
 bool RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool printNames, bool toStdout,
               const DecodeFunction& decode) {
-    if (jobs == 0) jobs = static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    if (jobs == 0) jobs = UsableCores();
     // A write to a reader that went away then fails with EPIPE, which ends the batch quietly.
     std::signal(SIGPIPE, SIG_IGN);
     Reporter reporter(printNames);
