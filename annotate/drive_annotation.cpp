@@ -114,7 +114,7 @@ void DriveAnnotator::AnnotateLine(std::string& line) const {
 
 void AnnotateDrive(std::vector<std::string>& lines, const std::string& driveLegend) {
     const DriveLetters letters = ReadDriveLetters();
-    const auto stamp = DriveStampLines(driveLegend, DateTimeText());
+    const auto stamp = DriveStampLines(driveLegend, FullDateTimeText());
     lines.insert(lines.begin(), stamp.begin(), stamp.end());
 
     const DriveAnnotator annotator(letters, LastB2Bits, LastA1Bits);

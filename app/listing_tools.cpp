@@ -10,7 +10,7 @@
 namespace capdecode {
 
 LineTool DriveAnnotationTool(const std::string& driveLegend) {
-    const auto stamp = DriveStampLines(driveLegend, DateTimeText());
+    const auto stamp = DriveStampLines(driveLegend, FullDateTimeText());
     LineTool tool;
     tool.topLines.assign(stamp.begin(), stamp.end());
     tool.firstIdx = kFirstAnnotatedIndex;

@@ -40,7 +40,7 @@ DecodeRunOptions AnnotatedRunOptions(const Session& session, bool drive, bool do
     if (!drive && !doors) return options;
 
     if (drive) {
-        const auto stamp = DriveStampLines(session.settings.DriveLegend, DateTimeText());
+        const auto stamp = DriveStampLines(session.settings.DriveLegend, FullDateTimeText());
         options.prologue.assign(stamp.begin(), stamp.end());
     }
     struct DriveBits {

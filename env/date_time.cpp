@@ -59,4 +59,12 @@ std::string DateTimeText() {
     return DateTimeText(LocalNow());
 }
 
+std::string FullDateTimeText(const std::tm& when) {
+    return ShortDateText(when) + " " + LongTimeText(when);
+}
+
+std::string FullDateTimeText() {
+    return FullDateTimeText(LocalNow());
+}
+
 }  // namespace capdecode

@@ -28,5 +28,8 @@ std::string LongTimeText(const std::tm& when);
 // "date time", with the time left out at exactly midnight.
 std::string DateTimeText(const std::tm& when);
 std::string DateTimeText();
+// "date time", the time also at midnight: the drive stamp's form.
+std::string FullDateTimeText(const std::tm& when);
+std::string FullDateTimeText();
 
 }  // namespace capdecode

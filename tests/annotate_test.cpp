@@ -1,5 +1,6 @@
 #include "annotate/drive_annotation.h"
 #include "annotate/text_tools.h"
+#include "env/date_time.h"
 #include "env/environment.h"
 #include "tests/program_test.h"
 
@@ -49,6 +50,18 @@ TEST_F(DriveAnnotationTest, WorkedExample) {
     EXPECT_EQ(lines[15], Lettered("  144   PORT[A1]   [00111000]", {{58, 'i'}, {62, '1'}, {64, '0'}, {66, 's'}, {75, 'k'}}));
     EXPECT_EQ(lines[16], Lettered("  152   PORT[B2]   [00000000]", {{58, 'i'}, {62, '1'}, {64, '0'}}));
     EXPECT_EQ(lines[17], "  160   PORT[A1]   [00000000]");
+}
+
+TEST_F(DriveAnnotationTest, StampKeepsTheTimeAtMidnight) {
+    // The logs leave the time out at midnight; the stamp always has it.
+    SetClock([] {
+        std::tm when = test::FixedTime();
+        when.tm_hour = when.tm_min = when.tm_sec = 0;
+        return when;
+    });
+    auto lines = NineHeaderLinesAnd({});
+    AnnotateDrive(lines, "leer");
+    EXPECT_EQ(lines[1], "\xFC" "berarbeitet von PORTA1B2 : 15.12.2026 00:00:00");
 }
 
 TEST_F(DriveAnnotationTest, EveryB2ColumnAndLettersFromTheStore) {
