@@ -108,6 +108,7 @@ private slots:
     void longLineIsShownShortenedAndKeptWhole();
     void viewSignals();
     void closeRequestDuringALoadWaitsForItsEnd();
+    void dropDuringALoadIsRefused();
 
 private:
     template <typename T>
@@ -1002,6 +1003,30 @@ void GuiTest::closeRequestDuringALoadWaitsForItsEnd() {
     QVERIFY(!closedDuringLoad);
     QCOMPARE(static_cast<size_t>(view->LineCount()), big.size() / 31);
     QTRY_VERIFY(!form_->isVisible());  // honoured after the run
+}
+
+void GuiTest::dropDuringALoadIsRefused() {
+    std::string big;
+    while (big.size() < (size_t{9} << 20)) big += "  128   PORT[B2]   [10100000]\r\n";  // loaded in parts
+    WriteBytes(dir_->File("big.TXT"), big);
+    ListingView* view = form_->Editor();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir_->File("data/b.cap")))});
+    QWidget* viewport = view->viewport();
+    const QPoint centre = viewport->rect().center();
+    bool accepted = false;
+    connect(view, &ListingView::LoadProgress, form_.get(), [&](int percent) {
+        if (percent == 100) return;
+        QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        accepted = accepted || enter.isAccepted() || drop.isAccepted();
+    });
+    form_->ShowTextFile(dir_->File("big.TXT"));
+    QVERIFY(!accepted);
+    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("big.TXT")));
+    QCOMPARE(static_cast<size_t>(view->LineCount()), big.size() / 31);
 }
 
 QTEST_MAIN(GuiTest)

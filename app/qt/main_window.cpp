@@ -669,6 +669,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                            event->type() == QEvent::Drop;
     if (watched == editor_->viewport() && dragEvent) {
         auto* drop = static_cast<QDropEvent*>(event);
+        // A run repainting the window still gets drops (X11 does not count
+        // them as user input): a second run, or text dropped into the view,
+        // would cut into the one going.
+        if (runDepth_ > 0) {
+            drop->ignore();
+            return true;
+        }
         const QList<QUrl> urls = drop->mimeData()->urls();
         if (urls.size() == 1 && urls.front().isLocalFile() && IsCaptureName(urls.front().toLocalFile())) {
             drop->acceptProposedAction();
