@@ -154,11 +154,11 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
                            const DecodeRunOptions& options) {
     CaptureLineReader capture = captureFileName == kStandardStream
                                     ? CaptureLineReader(STDIN_FILENO, captureFileName)
-                                    : CaptureLineReader(captureFileName);
+                                    : CaptureLineReader(captureFileName, options.files);
     RefuseSelfOverwrite(capture.Descriptor(), listingName);
     TextFileWriter listing = listingName == kStandardStream
                                  ? TextFileWriter(STDOUT_FILENO, listingName)
-                                 : TextFileWriter(listingName, TextFileWriter::Mode::Replace);
+                                 : TextFileWriter(listingName, TextFileWriter::Mode::Replace, options.files);
 
     size_t index = 0;
     std::string edited;

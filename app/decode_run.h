@@ -2,6 +2,8 @@
 // The decode run: one capture file in, its listing file out (a header of nine
 // lines, then one line per capture line that yields text, repeats dropped).
 
+#include "env/text_file.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -33,6 +35,8 @@ struct DecodeRunOptions {
     std::function<void(std::string& line, size_t index)> editLine;
     // Told the number of lines written so far, every kProgressLines lines.
     std::function<void(size_t lines)> progress;
+    // What may stand where the capture and the listing are opened.
+    FileKinds files = FileKinds::Any;
 };
 
 // The names the main window reads from the settings while it is created.

@@ -24,10 +24,9 @@ void RefuseFolder(int fd, const std::string& fileName, bool closeOnError) {
 
 }  // namespace
 
-CaptureLineReader::CaptureLineReader(const std::string& fileName)
+CaptureLineReader::CaptureLineReader(const std::string& fileName, FileKinds kinds)
     : fileName_(fileName), buffer_(new char[kBufferSize]) {
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw FileError(errno, fileName);
+    fd_ = OpenFile(fileName, O_RDONLY, kinds);
     RefuseFolder(fd_, fileName, true);
 }
 

@@ -4,6 +4,8 @@
 // 0x1A ends the input, and lines have no length limit. Streams: memory holds
 // one buffer and, for a line that crosses buffers, that line.
 
+#include "env/text_file.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -42,7 +44,7 @@ public:
     static constexpr size_t kBufferSize = 1 << 16;
 
     // Opens fileName for reading; throws FileError, also for a folder.
-    explicit CaptureLineReader(const std::string& fileName);
+    explicit CaptureLineReader(const std::string& fileName, FileKinds kinds = FileKinds::Any);
     // Reads the open descriptor fd (standard input), named fileName in errors;
     // it is not closed.
     CaptureLineReader(int fd, const std::string& fileName);

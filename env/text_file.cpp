@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,14 +65,48 @@ std::system_error FileError(int errnoValue, const std::string& fileName) {
     return std::system_error(errnoValue, std::generic_category(), fileName);
 }
 
+int OpenFile(const std::string& fileName, int flags, FileKinds kinds) {
+    if (kinds == FileKinds::Any) {
+        const int fd = ::open(fileName.c_str(), flags | O_CLOEXEC, 0666);
+        if (fd < 0) throw FileError(errno, fileName);
+        return fd;
+    }
+    const int fd = ::open(fileName.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    struct stat st {};
+    if (fd < 0) {
+        const int err = errno;
+        // A FIFO without a reader refuses a writer that does not wait.
+        if (err != ENXIO || ::stat(fileName.c_str(), &st) != 0 || S_ISREG(st.st_mode)) throw FileError(err, fileName);
+    } else if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        CloseQuietly(fd);
+        throw FileError(err, fileName);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        CloseQuietly(fd);
+        if (S_ISDIR(st.st_mode)) throw FileError(EISDIR, fileName);
+        const char* kind = S_ISFIFO(st.st_mode)                          ? "eine FIFO"
+                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "ein Gerät"
+                           : S_ISSOCK(st.st_mode)                        ? "ein Socket"
+                                                                         : "etwas anderes";
+        throw std::runtime_error(fileName + ": keine gewöhnliche Datei, sondern " + kind);
+    }
+    // Reads and writes wait as usual.
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        CloseQuietly(fd);
+        throw FileError(err, fileName);
+    }
+    return fd;
+}
+
 bool FileExists(const std::string& fileName) {
     struct stat st {};
     return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string ReadWholeFile(const std::string& fileName) {
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError(errno, fileName);
+std::string ReadWholeFile(const std::string& fileName, FileKinds kinds) {
+    const int fd = OpenFile(fileName, O_RDONLY, kinds);
     std::string content;
     char chunk[1 << 16];
     for (;;) {
@@ -144,10 +179,8 @@ void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) 
     }
 }
 
-TextFileWriter::TextFileWriter(const std::string& fileName, Mode mode) : fileName_(fileName) {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == Mode::Replace ? O_TRUNC : O_APPEND);
-    fd_ = ::open(fileName.c_str(), flags, 0666);
-    if (fd_ < 0) throw FileError(errno, fileName);
+TextFileWriter::TextFileWriter(const std::string& fileName, Mode mode, FileKinds kinds) : fileName_(fileName) {
+    fd_ = OpenFile(fileName, O_WRONLY | O_CREAT | (mode == Mode::Replace ? O_TRUNC : O_APPEND), kinds);
     buffer_.reset(new char[kWriteBufferSize]);
 }
 

@@ -13,11 +13,22 @@ namespace capdecode {
 // The error thrown for a failed file operation: "FILE: system message".
 std::system_error FileError(int errnoValue, const std::string& fileName);
 
+// Whether a FIFO or a device may stand where a file is opened. The command
+// line reads and writes them as any Unix tool does; the desktop program
+// refuses them: opening one waits for its other side, maybe for ever.
+enum class FileKinds { Any, PlainOnly };
+
+// open(2) with flags (and mode 0666 for a new file). With PlainOnly it does
+// not wait, and anything but a plain file is refused: a folder with
+// EISDIR, the rest with std::runtime_error ("FILE: keine gewöhnliche Datei,
+// sondern eine FIFO"). Throws FileError.
+int OpenFile(const std::string& fileName, int flags, FileKinds kinds = FileKinds::Any);
+
 // True when fileName names an existing file that is not a folder.
 bool FileExists(const std::string& fileName);
 
 // Reads the whole file. Throws FileError (ENOENT included).
-std::string ReadWholeFile(const std::string& fileName);
+std::string ReadWholeFile(const std::string& fileName, FileKinds kinds = FileKinds::Any);
 
 // Replaces fileName's content with bytes so that a failure at any point leaves
 // the old file as it was: the bytes go to a temporary file beside it, which
@@ -35,7 +46,7 @@ public:
 
     TextFileWriter() = default;
     // Replace empties an existing file; Append keeps it. Throws FileError.
-    TextFileWriter(const std::string& fileName, Mode mode);
+    TextFileWriter(const std::string& fileName, Mode mode, FileKinds kinds = FileKinds::Any);
     // Writes to the open descriptor fd (standard output), named fileName in
     // errors; Close() flushes but leaves it open.
     TextFileWriter(int fd, const std::string& fileName);

@@ -35,6 +35,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace capdecode;
 using capdecode::test::ReadBytes;
@@ -266,6 +267,18 @@ void GuiTest::failedRunReportsAndKeepsTheView() {
     QCOMPARE(form_->windowTitle(), QString::fromStdString(dir_->File("data/A.CAP")));  // set before the run
     QCOMPARE(form_->Editor()->text(), QString("Editor"));
     QCOMPARE(StatusText(3), QString("   FileName"));
+
+    // A FIFO as listing or capture is refused at once instead of holding the window.
+    std::filesystem::remove(dir_->File("data/A.TXT"));
+    QCOMPARE(::mkfifo(dir_->File("data/A.TXT").c_str(), 0666), 0);
+    QCOMPARE(::mkfifo(dir_->File("data/f.cap").c_str(), 0666), 0);
+    for (const char* chosen : {"data/A.CAP", "data/f.cap"}) {
+        errors_.clear();
+        form_->DecodeChosenFile(QString::fromStdString(dir_->File(chosen)));
+        QCOMPARE(errors_.size(), 1);
+        QVERIFY2(errors_.front().contains("keine gewöhnliche Datei, sondern eine FIFO"), qPrintable(errors_.front()));
+        QCOMPARE(form_->Editor()->text(), QString("Editor"));
+    }
 }
 
 void GuiTest::clearAndSave() {

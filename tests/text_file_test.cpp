@@ -1,9 +1,11 @@
 #include "app/qt/rtf_text.h"
+#include "env/capture_reader.h"
 #include "env/text_file.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,37 @@ namespace {
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
+
+TEST(OpenFile, PlainOnlyRefusesWhatWouldWaitOrIsNoFile) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0666), 0);
+    WriteBytes(dir.File("plain"), "x\r\n");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> open;
+    };
+    const std::vector<Case> opens = {
+        {"reader", [](const std::string& f) { CaptureLineReader reader(f, FileKinds::PlainOnly); }},
+        {"writer", [](const std::string& f) { TextFileWriter(f, TextFileWriter::Mode::Replace, FileKinds::PlainOnly); }},
+        {"whole read", [](const std::string& f) { ReadWholeFile(f, FileKinds::PlainOnly); }},
+    };
+    for (const Case& open : opens) {
+        // Without the guard a FIFO with no other side would wait here for ever.
+        for (const auto& [file, kind] : {std::pair{dir.File("fifo"), "eine FIFO"}, {"/dev/null", "ein Gerät"}}) {
+            try {
+                open.open(file);
+                ADD_FAILURE() << open.name << " opened " << file;
+            } catch (const std::system_error&) {
+                ADD_FAILURE() << open.name << ": not the plain-file error";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), file + ": keine gewöhnliche Datei, sondern " + kind) << open.name;
+            }
+        }
+        EXPECT_NO_THROW(open.open(dir.File("plain"))) << open.name;
+    }
+    EXPECT_EQ(ReadBytes(dir.File("plain")), "") << "the writer replaced the plain file";
+    EXPECT_EQ(ReadWholeFile("/dev/null"), "") << "without the guard a device is read as a file";
+}
 
 TEST(ReplaceFileAtomically, ReplacesContentAndKeepsPermissions) {
     TempDir dir;

@@ -140,7 +140,7 @@ void ListingView::Configure() {
 }
 
 void ListingView::LoadFile(const std::string& fileName) {
-    std::string bytes = ReadWholeFile(fileName);
+    std::string bytes = ReadWholeFile(fileName, FileKinds::PlainOnly);  // a FIFO would hold the window
     if (!plainText_ && LooksLikeRtf(bytes)) bytes = RtfToPlainText(bytes);
     ViewText text = PrepareViewText(bytes);
     std::string().swap(bytes);

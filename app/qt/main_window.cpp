@@ -430,6 +430,7 @@ void MainWindow::RunDecode() {
     DecodeRunOptions options;
     options.header = session_.header;
     options.progress = [this](size_t lines) { ShowRunProgress(QString("Dekodiere \u2026 %1 Zeilen").arg(lines)); };
+    options.files = FileKinds::PlainOnly;  // a FIFO would hold the window
     try {
         capdecode::RunDecode(CaptureFileName, options, [this](const std::string& listing) { ShowTextFile(listing); });
         EndLongRun();
