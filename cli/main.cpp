@@ -84,7 +84,12 @@ int main(int argc, char** argv) {
         return FlushedStandardOutput();
     }
     std::vector<std::string> targets;
-    for (const std::string& capture : cli->captures) targets.push_back(ListingTarget(*cli, capture));
+    try {
+        for (const std::string& capture : cli->captures) targets.push_back(ListingTarget(*cli, capture));
+    } catch (const std::exception& e) {  // a working folder that is gone
+        ReportError(e);
+        return kExitFailure;
+    }
     // Refused before anything is decoded, like any usage error.
     std::string refusal = OutputFolderError(*cli);
     if (refusal.empty()) refusal = SameListingError(cli->captures, targets, cli->vcd);

@@ -7,7 +7,9 @@
 #include "env/text_file.h"
 #include "env/warnings.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace capdecode {
 
@@ -16,7 +18,6 @@ EnvironmentValues Environment;
 namespace {
 
 constexpr std::string_view kBasePlaceholder = "$(BASE)";
-constexpr size_t kSwitchValueLimit = 255;
 
 std::string ResolvedDirectory(std::string_view key) {
     return SettingsFullPath(ExpandBase(ReadIniString("files", key, "")));
@@ -66,7 +67,7 @@ std::string FindSwitch(std::string_view sw) {
                                                                                    : arg.find(sw) != std::string::npos;
         if (!found) continue;
         if (arg.size() <= sw.size()) return {};
-        return arg.substr(sw.size(), kSwitchValueLimit);
+        return arg.substr(sw.size());  // uncut: Linux paths run past 255 characters
     }
     return {};
 }
@@ -104,6 +105,10 @@ void LoadSettings(const std::string& programFileName, const std::string& setting
             SettingsFileName = found;
             SettingsRelativeFolder = FolderPart(found);
         }
+    }
+    // Settings behind a folder that may not be entered are unreadable, not missing.
+    if (struct stat st {}; ::stat(SettingsFileName.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR) {
+        throw FileError(errno, SettingsFileName);
     }
     if (FileExists(SettingsFileName)) {
         IniStore = std::make_unique<MemIniStore>(MemIniStore::FromFile(SettingsFileName));

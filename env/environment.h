@@ -81,7 +81,7 @@ bool IsEnvironmentSwitch(std::string_view arg);
 
 // Value of the first argument that contains sw (with case; with
 // SwitchSearch::ArgumentStart, that begins with it), from the position after
-// the switch's length, at most 255 characters; else empty.
+// the switch's length; else empty.
 std::string FindSwitch(std::string_view sw);
 
 // path with its first "$(BASE)" (any case) replaced by BaseDir.

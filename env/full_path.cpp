@@ -1,5 +1,7 @@
 #include "env/full_path.h"
 
+#include "env/text_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +14,8 @@ namespace capdecode {
 std::string CurrentDirectory() {
     std::string buffer(4096, '\0');
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) return "/";
+        // A removed working folder: relative names name nothing any more.
+        if (errno != ERANGE) throw FileError(errno, "Arbeitsordner");
         buffer.resize(buffer.size() * 2);
     }
     buffer.resize(buffer.find('\0'));

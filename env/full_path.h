@@ -7,13 +7,14 @@ namespace capdecode {
 // The platform's full-path resolution: a relative name is taken relative to
 // the current working directory, "." and ".." are folded away, repeated "/"
 // collapse, and the file need not exist. A ".." after a symbolic link
-// folds the folder the link leads to. An empty name stays empty.
+// folds the folder the link leads to. An empty name stays empty. Throws
+// FileError for a relative name when the working directory is gone.
 std::string FullPath(const std::string& name);
 
 // The same against a given folder instead of the working directory.
 std::string FullPathFrom(const std::string& folder, const std::string& name);
 
-// The current working directory, or "/" when it cannot be read.
+// The current working directory; throws FileError when it cannot be read.
 std::string CurrentDirectory();
 
 // The file name part of a path (everything after the last "/").

@@ -16,6 +16,7 @@ namespace {
 
 using test::ReadCrLfLines;
 using test::ScopedWorkingDirectory;
+using test::TempDir;
 using test::WriteBytes;
 
 using EnvironmentTest = test::ProgramTest;
@@ -51,7 +52,7 @@ TEST_F(EnvironmentTest, FindSwitch) {
     EXPECT_EQ(FindSwitch("/m="), "=mid") << "contained anywhere, value from position 4";
     EXPECT_EQ(FindSwitch("/x="), "");
     CommandLine = {"prog", "/i=" + std::string(300, 'a')};
-    EXPECT_EQ(FindSwitch("/i=").size(), 255u);
+    EXPECT_EQ(FindSwitch("/i=").size(), 300u) << "a long path is not cut";
     Environment.SwitchesIn = SwitchSearch::ArgumentStart;
     CommandLine = {"/usr/bin/capdecode-cli", "q/i=r/a.cap", "x/m=mid", "/i=own.ini"};
     EXPECT_EQ(FindSwitch("/i="), "own.ini") << "a path that holds a switch is no switch";
@@ -126,6 +127,35 @@ TEST_F(EnvironmentTest, SwitchesChooseSettingsAndMachine) {
     EXPECT_EQ(GetDataDir(), "/default") << "/I= is no settings switch";
     EXPECT_EQ(MachineType, "QEL");
     CloseEnvironment();
+}
+
+TEST_F(EnvironmentTest, SettingsThatCannotBeReachedStopTheStartUp) {
+    // Settings that may be there are not taken for missing: the run would go
+    // on without them and say only that none was found.
+    std::filesystem::create_symlink("loop.ini", dir_.File("loop.ini"));
+    ScopedWorkingDirectory cwd(dir_.Path());
+    try {
+        InitEnvironment({"capdecode", "/i=loop.ini"});
+        ADD_FAILURE() << "expected an I/O error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ELOOP);
+        EXPECT_NE(std::string(e.what()).find(dir_.File("loop.ini")), std::string::npos) << e.what();
+    }
+}
+
+TEST(FullPath, RelativeNameWithoutAWorkingFolderIsAnError) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("gone"));
+    ScopedWorkingDirectory cwd(dir.File("gone"));
+    std::filesystem::remove(dir.File("gone"));
+    EXPECT_EQ(FullPath("/abs/x.cap"), "/abs/x.cap");
+    // Taken against "/" it would write a log or listing into the root folder.
+    try {
+        FullPath("x.log");
+        ADD_FAILURE() << "expected an I/O error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Arbeitsordner: No such file or directory");
+    }
 }
 
 TEST_F(EnvironmentTest, WithoutSettingsEveryReadGivesItsDefault) {

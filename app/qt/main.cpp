@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
     }
 
     try {
-        OpenSession(args);
+        // A capture named on the command line is an argument too, and a
+        // folder's name may hold "/i=".
+        OpenSession(args, {}, SwitchSearch::ArgumentStart);
     } catch (const std::exception& e) {
         ReportFailure(e);
         return 1;

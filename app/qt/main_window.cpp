@@ -502,11 +502,11 @@ void MainWindow::DecodeListedFile(QListWidgetItem* item) {
 void MainWindow::DecodeChosenFile(const QString& fileName) {
     try {
         PointFileListAt(QFileInfo(fileName).absolutePath());
+        CaptureFileName = FullPath(LocalPath(fileName));
     } catch (const std::exception& e) {
         ReportFailure(e);
         return;
     }
-    CaptureFileName = FullPath(LocalPath(fileName));
     RunDecode();
 }
 
