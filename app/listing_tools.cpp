@@ -37,6 +37,7 @@ LineTool ShiftTextTool(const std::string& search, int blanks) {
         }
         return ShiftLine(line, search, blanks);
     };
+    tool.putsTextInFront = true;
     return tool;
 }
 

@@ -17,6 +17,9 @@ struct LineTool {
     size_t firstIdx = 0;
     // Edits one line; returns false when it left the line as it was.
     std::function<bool(std::string& line)> edit;
+    // The edit puts its text in front of the line's own characters; else
+    // they keep their columns.
+    bool putsTextInFront = false;
 };
 
 // "Antrieb/Filter": the stamp on top, then the drive letters; reads the

@@ -159,6 +159,24 @@ size_t FirstUnstorableIdx(std::string_view utf8) {
     return std::string_view::npos;
 }
 
+void AppendEditedLineAsUtf8(std::string_view shownBefore, std::string_view edited, size_t movedBy, std::string& out) {
+    size_t done = 0;  // edited[0, done) is out
+    size_t column = 0;
+    for (size_t idx = 0; idx < shownBefore.size(); ++column) {
+        size_t len = 1;
+        const bool storable = static_cast<unsigned char>(shownBefore[idx]) < 0x80 ||
+                              Cp1252ByteOf(DecodeAt(shownBefore, idx, len)) >= 0;
+        const size_t at = column + movedBy;
+        if (!storable && at < edited.size() && edited[at] == '?') {
+            AppendCp1252AsUtf8(edited.substr(done, at - done), out);
+            out.append(shownBefore.substr(idx, len));
+            done = at + 1;
+        }
+        idx += len;
+    }
+    AppendCp1252AsUtf8(edited.substr(std::min(done, edited.size())), out);
+}
+
 std::string FileNameAsCp1252(const std::string& name) {
     return FirstUnstorableIdx(name) == std::string_view::npos ? Utf8ToCp1252(name) : name;
 }

@@ -29,6 +29,13 @@ std::string Utf8ToCp1252(std::string_view utf8);
 // Windows-1252 byte; npos when all have one.
 size_t FirstUnstorableIdx(std::string_view utf8);
 
+// Appends the UTF-8 form of a line a tool edited as Windows-1252 bytes.
+// shownBefore is the line the tool was given; its characters without a
+// byte reached the tool as "?" and are put back where the edit left them:
+// movedBy columns to the right, and lost only where the edit wrote over
+// them.
+void AppendEditedLineAsUtf8(std::string_view shownBefore, std::string_view edited, size_t movedBy, std::string& out);
+
 // A file name as a listing's text holds it: Linux names are UTF-8, a
 // listing is Windows-1252. A name that is not UTF-8, or holds a character
 // without a byte, stays as its bytes, so that it still names its file.

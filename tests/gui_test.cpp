@@ -91,6 +91,7 @@ private slots:
     void pictureWindowsHideAndShow();
     void annotationButtons();
     void toolEditsOnlyTheLinesItChanges();
+    void toolsKeepCharactersTheFileCannotHold();
     void droppedCaptureIsDecoded();
     void germanToolkitTexts();
     void statusPanelsShowTheirWholeTexts();
@@ -456,6 +457,42 @@ void GuiTest::toolEditsOnlyTheLinesItChanges() {
     QVERIFY(view->text(9).endsWith(" ---A.ZU---"));
     view->undo();  // the tool's change is one step
     QCOMPARE(view->text(9), QString("  136   PORT[C3]   [00010010]"));
+}
+
+void GuiTest::toolsKeepCharactersTheFileCannotHold() {
+    ListingView* view = form_->Editor();
+    // Typed notes; the tools see the smiley as "?" and must not leave it so.
+    view->setText(QString("h\n").repeated(9) + "  128   PORT[B2]   [10100000]\n\u263A  200   RD y\n? ok");
+    Click("BitBtn8");  // Antrieb/Filter
+    QCOMPARE(view->text(14).left(13), QString("\u263A  200   RD y"));
+    QCOMPARE(view->text(14).at(65), QChar('s'));
+    QCOMPARE(view->text(15).left(4), QString("? ok"));
+    Find<QLineEdit>("Edit1")->setText("RD");
+    Find<QSpinBox>("SpinEdit1")->setValue(2);
+    Click("Button1");  // Shift Text
+    QCOMPARE(view->text(14).left(5), QString("  \u263A  "));
+
+    // A search text with such a character would match every "?".
+    const QStringList before = view->text().split('\n');
+    Find<QLineEdit>("Edit1")->setText("\u263A");
+    Click("Button1");
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_.front().startsWith("Shift Text: der Suchtext"), qPrintable(errors_.front()));
+    QCOMPARE(view->text().split('\n'), before);
+
+    // The number is read in the box's own digits.
+    Find<QSpinBox>("SpinEdit1")->setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+    Find<QSpinBox>("SpinEdit1")->setValue(3);
+    Find<QLineEdit>("Edit1")->setText("? ok");
+    Click("Button1");
+    QVERIFY(view->text(15).startsWith("   ? ok "));
+
+    // getText takes a rectangle's pieces, not all between its corners.
+    view->setText("abcdef\nghijkl\nmnopqr");
+    view->SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONANCHOR, 2L);
+    view->SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONCARET, 18L);
+    Click("Button2");
+    QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString("cd\nij\nop"));
 }
 
 void GuiTest::droppedCaptureIsDecoded() {

@@ -43,6 +43,29 @@ TEST(ViewText, CharactersWithoutAByteBecomeQuestionMarksAndAreCounted) {
     }
 }
 
+TEST(ViewText, ToolEditKeepsCharactersWithoutAByte) {
+    // A tool sees the line as bytes, with "?" for each such character.
+    struct Case {
+        const char* shown;
+        std::string edited;
+        size_t movedBy;
+        const char* expected;
+        const char* what;
+    } cases[] = {
+        {"a\u2192b", "a?b  s", 0, "a\u2192b  s", "letters appended"},
+        {"\u2192x", "   ?x", 3, "   \u2192x", "blanks put in front"},
+        {"ab\u2192", "abk", 0, "abk", "written over by the tool"},
+        {"\U0001F600y", "?y ---", 0, "\U0001F600y ---", "beyond the 16-bit plane"},
+        {"?\u2192", "??Z", 0, "?\u2192Z", "a typed question mark stays one"},
+        {"\u00FC\u2192", "\xFC?", 0, "\u00FC\u2192", "umlauts are bytes of their own"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "kept|";
+        AppendEditedLineAsUtf8(c.shown, c.edited, c.movedBy, out);
+        EXPECT_EQ(out, std::string("kept|") + c.expected) << c.what;
+    }
+}
+
 TEST(ViewText, PrepareUnifiesLineEndsAndShortensLongLines) {
     const struct {
         const char* name;

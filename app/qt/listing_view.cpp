@@ -422,13 +422,21 @@ void ListingView::ApplyTool(const LineTool& tool) {
         const size_t end = std::min(text.find('\n', pos), text.size());
         const std::string_view shown = text.substr(pos, end - pos);
         bool changed = false;
+        std::string_view before;
         if (idx >= tool.firstIdx && !text.empty()) {
-            line.assign(LineBytes(shown, bytes));
+            before = LineBytes(shown, bytes);
+            line.assign(before);
             changed = tool.edit(line);
         }
         if (changed) {
             const size_t newStart = newText.size();
-            newText += ShownUtf8(line);
+            if (line.size() <= kShownLineLimit && FirstUnstorableIdx(shown) != std::string_view::npos) {
+                // Typed characters the file cannot hold stay in the view, for the save to ask about.
+                const size_t movedBy = tool.putsTextInFront && line.size() > before.size() ? line.size() - before.size() : 0;
+                AppendEditedLineAsUtf8(shown, line, movedBy, newText);
+            } else {
+                newText += ShownUtf8(line);
+            }
             changes.push_back({pos, end, newStart, newText.size()});
         } else {
             newText += shown;
@@ -503,16 +511,47 @@ void ListingView::InsertLine(int idx, const std::string& text) {
     SendScintilla(Sci::SCI_INSERTTEXT, static_cast<uintptr_t>(pos), utf8.c_str());
 }
 
-std::string ListingView::SelectedText() const {
+std::string ListingView::SelectionPieces() const {
+    // Alt and drag makes a rectangle: all that stands between its corners
+    // is not what was selected.
+    const long count = SendScintilla(Sci::SCI_GETSELECTIONS);
+    std::vector<std::pair<long, long>> ranges;
+    for (long i = 0; i < count; ++i) {
+        ranges.emplace_back(SendScintilla(Sci::SCI_GETSELECTIONNSTART, static_cast<unsigned long>(i)),
+                            SendScintilla(Sci::SCI_GETSELECTIONNEND, static_cast<unsigned long>(i)));
+    }
+    std::sort(ranges.begin(), ranges.end());
+    const std::string_view text = Utf8Text();
+    std::string pieces;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        if (i > 0) pieces += '\n';
+        const auto [from, to] = ranges[i];
+        pieces += text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    }
+    return pieces;
+}
+
+std::string_view ListingView::OneSelection() const {
     const long from = SendScintilla(Sci::SCI_GETSELECTIONSTART);
     const long to = SendScintilla(Sci::SCI_GETSELECTIONEND);
     if (to <= from) return {};
     const auto* text = reinterpret_cast<const char*>(
         SendScintilla(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), to - from));
-    const std::string_view selected(text, static_cast<size_t>(to - from));
-    // A shortened line selected whole gives its full bytes.
+    return {text, static_cast<size_t>(to - from)};
+}
+
+std::string ListingView::SelectedText() const {
+    if (SendScintilla(Sci::SCI_GETSELECTIONS) > 1) return Utf8ToCp1252(SelectionPieces());
+    const std::string_view selected = OneSelection();
     if (const std::string* full = FullLineOf(selected)) return *full;
     return Utf8ToCp1252(selected);
+}
+
+std::string ListingView::SelectedUtf8() const {
+    if (SendScintilla(Sci::SCI_GETSELECTIONS) > 1) return SelectionPieces();
+    const std::string_view selected = OneSelection();
+    if (const std::string* full = FullLineOf(selected)) return Cp1252ToUtf8(*full);
+    return std::string(selected);
 }
 
 int ListingView::CurrentLine() const {

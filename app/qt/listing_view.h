@@ -80,7 +80,11 @@ public:
     std::string Line(int idx) const;
     void ReplaceLine(int idx, const std::string& text);
     void InsertLine(int idx, const std::string& text);
+    // The selection as Windows-1252 bytes, and as the view shows it (UTF-8).
+    // A rectangle gives its pieces, one a line; a shortened line selected
+    // whole gives its full line.
     std::string SelectedText() const;
+    std::string SelectedUtf8() const;
     // Replaces the content with Windows-1252 text (lines joined by "\n"), as one undo step.
     void SetLines(const std::string& text);
     int CurrentLine() const;
@@ -124,6 +128,10 @@ private:
     std::string_view LineUtf8(int idx) const;
     // The full bytes behind a shortened line's text, or nullptr.
     const std::string* FullLineOf(std::string_view shownUtf8) const;
+    // The pieces of a rectangle or of several selections, top to bottom,
+    // joined by "\n".
+    std::string SelectionPieces() const;
+    std::string_view OneSelection() const;
     // A shown line's Windows-1252 bytes: its full bytes when shortened, the
     // text itself when ASCII, else its conversion, made in buffer.
     std::string_view LineBytes(std::string_view shownUtf8, std::string& buffer) const;

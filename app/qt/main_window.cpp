@@ -9,6 +9,7 @@
 #include "app/qt/help_window.h"
 #include "app/qt/listing_view.h"
 #include "app/qt/signal_chart_window.h"
+#include "app/view_text.h"
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
 #include "env/environment.h"
@@ -593,13 +594,22 @@ void MainWindow::ClearView() {
 
 void MainWindow::ShiftLinesWithText() {
     editor_->SwitchToPlainText();
-    const std::string search = ToCp1252(searchText_->text());
-    const int blanks = SpinValue(shiftBlanks_->text().toStdString());
-    ApplyTool(ShiftTextTool(search, blanks));
+    const QString search = searchText_->text();
+    // Such a character reaches the tool as "?", which would match other lines.
+    if (FirstUnstorableIdx(search.toStdString()) != std::string::npos) {
+        ReportFailure(QString("Shift Text: der Suchtext enth\u00E4lt Zeichen, die eine Liste nicht halten kann; "
+                              "nichts ge\u00E4ndert"));
+        return;
+    }
+    // The box shows its number in its locale's digits.
+    bool shown = false;
+    const int value = shiftBlanks_->locale().toInt(shiftBlanks_->cleanText(), &shown);
+    const int blanks = shown ? value : SpinValue(shiftBlanks_->cleanText().toStdString());
+    ApplyTool(ShiftTextTool(ToCp1252(search), blanks));
 }
 
 void MainWindow::CopySelectionToSearchText() {
-    searchText_->setText(FromCp1252(editor_->SelectedText()));
+    searchText_->setText(QString::fromStdString(editor_->SelectedUtf8()));
 }
 
 void MainWindow::AnnotateDoors() {
