@@ -14,12 +14,17 @@ LineTool DriveAnnotationTool(const std::string& driveLegend) {
     LineTool tool;
     tool.topLines.assign(stamp.begin(), stamp.end());
     tool.firstIdx = kFirstAnnotatedIndex;
-    auto annotator = std::make_shared<DriveAnnotator>(ReadDriveLetters(), LastB2Bits, LastA1Bits);
+    auto bits = std::make_shared<std::pair<std::string, std::string>>(LastB2Bits, LastA1Bits);
+    auto annotator = std::make_shared<DriveAnnotator>(ReadDriveLetters(), bits->first, bits->second);
     auto before = std::make_shared<std::string>();  // one buffer for the whole walk
     tool.edit = [annotator, before](std::string& line) {
         *before = line;
         annotator->AnnotateLine(line);
         return line != *before;
+    };
+    tool.done = [bits] {
+        LastB2Bits = bits->first;
+        LastA1Bits = bits->second;
     };
     return tool;
 }

@@ -20,10 +20,13 @@ struct LineTool {
     // The edit puts its text in front of the line's own characters; else
     // they keep their columns.
     bool putsTextInFront = false;
+    // Called once the walk has passed every line; a walk that failed leaves
+    // what the tool keeps between runs as it was.
+    std::function<void()> done;
 };
 
 // "Antrieb/Filter": the stamp on top, then the drive letters; reads the
-// letters now and walks with LastB2Bits and LastA1Bits.
+// letters now, walks from LastB2Bits and LastA1Bits, and sets them when done.
 LineTool DriveAnnotationTool(const std::string& driveLegend);
 // "Shift Text". The blank count has no bounds, so the tool throws
 // std::runtime_error before it adds more than this to a listing: the view

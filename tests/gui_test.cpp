@@ -1,7 +1,9 @@
 // The desktop program's main window and picture windows, driven through
 // their real widgets by object name, headless.
 
+#include "annotate/drive_annotation.h"
 #include "app/line_classifier.h"
+#include "app/listing_tools.h"
 #include "app/qt/error_report.h"
 #include "app/qt/find_bar.h"
 #include "app/qt/listing_view.h"
@@ -92,6 +94,7 @@ private slots:
     void annotationButtons();
     void toolEditsOnlyTheLinesItChanges();
     void toolsKeepCharactersTheFileCannotHold();
+    void failedToolLeavesViewAndDriveStateAsTheyWere();
     void droppedCaptureIsDecoded();
     void germanToolkitTexts();
     void statusPanelsShowTheirWholeTexts();
@@ -457,6 +460,31 @@ void GuiTest::toolEditsOnlyTheLinesItChanges() {
     QVERIFY(view->text(9).endsWith(" ---A.ZU---"));
     view->undo();  // the tool's change is one step
     QCOMPARE(view->text(9), QString("  136   PORT[C3]   [00010010]"));
+}
+
+void GuiTest::failedToolLeavesViewAndDriveStateAsTheyWere() {
+    ListingView* view = form_->Editor();
+    const QString text = QString("h\n").repeated(9) + "  128   PORT[B2]   [10100000]\n  200   RD y\n  210   RD z";
+    view->setText(text);
+    LastB2Bits = "00000000";
+    LineTool tool = DriveAnnotationTool("Legende");
+    auto walk = tool.edit;
+    int seen = 0;
+    tool.edit = [walk, &seen](std::string& line) {
+        if (++seen == 2) throw std::bad_alloc();  // past the port line
+        return walk(line);
+    };
+    bool failed = false;
+    try {
+        view->ApplyTool(tool);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    QVERIFY(failed);
+    QCOMPARE(view->text(), text);
+    QCOMPARE(QString::fromStdString(LastB2Bits), QString("00000000"));
+    Click("BitBtn8");  // the same run without the failure
+    QCOMPARE(QString::fromStdString(LastB2Bits), QString("10100000"));
 }
 
 void GuiTest::toolsKeepCharactersTheFileCannotHold() {

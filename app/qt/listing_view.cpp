@@ -446,6 +446,7 @@ void ListingView::ApplyTool(const LineTool& tool) {
         pos = end + 1;
     }
 
+    if (tool.done) tool.done();
     if (changes.empty() && top.empty()) return;  // no step, and the selection stays
     const Place place = CurrentPlace();
     const size_t oldSize = text.size();  // the text moves with the first edit
