@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTranslator>
+#include <QWindow>
 
 #include <cerrno>
 #include <cstring>
@@ -386,8 +387,10 @@ void GuiTest::pictureWindowsHideAndShow() {
     Click("BitBtn4");
     Click("BitBtn10");
     QVERIFY(portA1.isVisible() && portC3.isVisible());
-    QApplication::setActiveWindow(&portA1);
-    QApplication::setActiveWindow(form_.get());  // the main window takes the focus
+    emit qGuiApp->focusWindowChanged(portA1.windowHandle());
+    emit qGuiApp->focusWindowChanged(nullptr);  // another program takes the focus
+    QVERIFY(portA1.isVisible());
+    emit qGuiApp->focusWindowChanged(form_->windowHandle());  // then the main window
     QVERIFY(portA1.isHidden());
     QVERIFY(portC3.isVisible());
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace capdecode {
 namespace {
@@ -59,8 +60,7 @@ void PortPicture::paintEvent(QPaintEvent*) {
 
 PortPictureWindow::PortPictureWindow(const QString& objectName, const QString& caption, QSize clientSize, QSize pictureSize,
                        QPoint position, PortId port, bool hideOnDeactivate, bool stayOnTop)
-    : QWidget(nullptr, kPortWindowFlags | (stayOnTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags())),
-      hideOnDeactivate_(hideOnDeactivate) {
+    : QWidget(nullptr, kPortWindowFlags | (stayOnTop ? Qt::WindowStaysOnTopHint : Qt::WindowFlags())) {
     setObjectName(objectName);
     setWindowTitle(caption);
     setFixedSize(clientSize);
@@ -68,15 +68,13 @@ PortPictureWindow::PortPictureWindow(const QString& objectName, const QString& c
     auto* picture = new PortPicture(port, this);
     picture->setObjectName("Image1");
     picture->setGeometry(QRect(QPoint(0, 0), pictureSize));
-}
-
-void PortPictureWindow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Deactivation: only another window of this program hides it, not a
-    // switch to another program (then no window of ours is active).
-    if (hideOnDeactivate_ && event->type() == QEvent::ActivationChange && !isActiveWindow() &&
-        QApplication::activeWindow() != nullptr) {
-        hide();
+    // Another window of this program taking the focus hides it, also when
+    // the user went to another program in between; that switch alone (no
+    // window of ours has the focus) does not.
+    if (hideOnDeactivate) {
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+            if (focus != nullptr && focus != windowHandle() && isVisible()) hide();
+        });
     }
 }
 

@@ -28,12 +28,6 @@ class PortPictureWindow : public QWidget {
 public:
     PortPictureWindow(const QString& objectName, const QString& caption, QSize clientSize, QSize pictureSize,
                QPoint position, PortId port, bool hideOnDeactivate, bool stayOnTop);
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    bool hideOnDeactivate_;
 };
 
 // "PORT A1": hides when another window of the program takes the focus.
