@@ -86,6 +86,7 @@ private slots:
     void filterPanel();
     void decodeFromTheFileList();
     void keyboardSelectionDecodes();
+    void namesThatAreNotUtf8OpenTheirFiles();
     void failedRunReportsAndKeepsTheView();
     void clearAndSave();
     void viewLinesInterface();
@@ -223,7 +224,7 @@ void GuiTest::missingDataFolderIsReportedAndListsTheWorkingFolder() {
     form_ = std::make_unique<MainWindow>();
     QCOMPARE(errors_.size(), 1);
     QVERIFY(errors_.front().contains("no-such-folder"));
-    QCOMPARE(form_->FileListFolder(), QDir::currentPath());
+    QCOMPARE(QString::fromStdString(form_->FileListFolder()), QDir::currentPath());
     QCOMPARE(EventFilter.Bits(), uint16_t{1022});  // the steps before it ran
 }
 
@@ -255,6 +256,38 @@ void GuiTest::decodeFromTheFileList() {
     QVERIFY(errors_.isEmpty());
 }
 
+void GuiTest::namesThatAreNotUtf8OpenTheirFiles() {
+    // A name unpacked from a Windows archive keeps its Windows-1252 bytes.
+    const std::string capture = dir_->File("data/St\xF6rung.cap");
+    const std::string listing = dir_->File("data/St\xF6rung.TXT");
+    WriteBytes(capture, "06,B2,12,05\r\n");
+    form_->PointFileListAt(dir_->File("data"));
+    ClickFileListEntry(QString("St\uFFFDrung.cap"));
+    QCOMPARE(form_->CaptureFileName, capture);
+    QCOMPARE(form_->ShownFileName, listing);
+    QVERIFY(errors_.isEmpty());
+
+    // Saved under the name proposed, it is the same file.
+    form_->chooseSaveFile = [](const QString&, const QString& proposed) { return proposed; };
+    form_->Editor()->setText("neu");
+    Click("BitBtn3");  // Sichern
+    QCOMPARE(ReadBytes(listing), std::string("neu\r\n"));
+
+    // A file manager sends the bytes percent-encoded.
+    std::filesystem::remove(listing);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromEncoded(QByteArray::fromStdString("file://" + dir_->File("data/St%F6rung.cap")))});
+    QWidget* viewport = form_->Editor()->viewport();
+    QDragEnterEvent enter(viewport->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(viewport->rect().center()), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    QCOMPARE(form_->ShownFileName, listing);
+    QVERIFY(std::filesystem::exists(listing));
+    QVERIFY(errors_.isEmpty());
+}
+
 void GuiTest::keyboardSelectionDecodes() {
     auto* list = Find<QListWidget>("FileListBox1");
     list->setFocus();
@@ -279,7 +312,7 @@ void GuiTest::failedRunReportsAndKeepsTheView() {
     QCOMPARE(::mkfifo(dir_->File("data/f.cap").c_str(), 0666), 0);
     for (const char* chosen : {"data/A.CAP", "data/f.cap"}) {
         errors_.clear();
-        form_->DecodeChosenFile(QString::fromStdString(dir_->File(chosen)));
+        form_->DecodeChosenFile(dir_->File(chosen));
         QCOMPARE(errors_.size(), 1);
         QVERIFY2(errors_.front().contains("keine gewöhnliche Datei, sondern eine FIFO"), qPrintable(errors_.front()));
         QCOMPARE(form_->Editor()->text(), QString("Editor"));
@@ -585,7 +618,7 @@ void GuiTest::warningsGoBesideThePanels() {
     QCOMPARE(StatusText(1), QString("     QEl/Cor55/Capture.Decode.3.2"));
     QCOMPARE(StatusText(2), QString("     unit26.040402"));
     QCOMPARE(EventFilter.Bits(), uint16_t{1022});
-    QCOMPARE(form_->FileListFolder(), QString::fromStdString(dir_->File("data")));
+    QCOMPARE(form_->FileListFolder(), dir_->File("data"));
     ClickFileListEntry("b.cap");  // a run leaves panel 1 and 2 alone and names its file in panel 3
     QCOMPARE(StatusText(1), QString("     QEl/Cor55/Capture.Decode.3.2"));
     QCOMPARE(StatusText(3), "   " + QString::fromStdString(dir_->File("data/b.TXT")));
@@ -599,7 +632,7 @@ void GuiTest::warningsGoBesideThePanels() {
     QVERIFY(errors_.isEmpty());
 
     // A capture named at start that does not exist fails like any run.
-    form_->DecodeChosenFile(QString::fromStdString(dir_->File("data/missing.cap")));
+    form_->DecodeChosenFile(dir_->File("data/missing.cap"));
     QCOMPARE(errors_.size(), 1);
     QVERIFY2(errors_.front().contains("missing.cap"), qPrintable(errors_.front()));
 }
@@ -607,7 +640,7 @@ void GuiTest::warningsGoBesideThePanels() {
 void GuiTest::longFileNamesHaveATooltip() {
     const QString name = QString("a-capture-name-far-wider-than-the-narrow-file-list-%1.cap").arg(QString(40, 'x'));
     WriteBytes(dir_->File("data/" + name.toStdString()), "");
-    form_->PointFileListAt(QString::fromStdString(dir_->File("data")));
+    form_->PointFileListAt(dir_->File("data"));
     const auto items = Find<QListWidget>("FileListBox1")->findItems(name, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     QCOMPARE(items.front()->toolTip(), name);
@@ -633,7 +666,7 @@ void GuiTest::signalChartInStepWithTheListing() {
     std::string capture;
     for (int i = 0; i < 100; ++i) capture += i % 2 ? "06,B2,13,05\r\n" : "06,B2,12,05\r\n";
     WriteBytes(dir_->File("data/long.cap"), capture);
-    form_->PointFileListAt(QString::fromStdString(dir_->File("data")));
+    form_->PointFileListAt(dir_->File("data"));
     SignalChartWindow* window = OpenSignalChart("long.cap");
     QCOMPARE(window->windowTitle(), QString("Signalverlauf"));
     ListingView* editor = form_->Editor();

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         mainWindow.show();
         // "capdecode FILE.cap", as a file manager starts it: decoded as if chosen with "Dekode".
         if (const std::string capture = CaptureArgument(programArgs); !capture.empty()) {
-            mainWindow.DecodeChosenFile(QFile::decodeName(QByteArray::fromStdString(capture)));
+            mainWindow.DecodeChosenFile(capture);
         }
         exitCode = QApplication::exec();
     }

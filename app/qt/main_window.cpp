@@ -1,6 +1,7 @@
 #include "app/qt/main_window.h"
 
 #include "annotate/text_tools.h"
+#include "app/capture_files.h"
 #include "app/listing_tools.h"
 #include "app/program_version.h"
 #include "app/qt/cp1252_codec.h"
@@ -63,10 +64,6 @@ std::string LocalPath(const QString& fileName) {
 
 QString DisplayPath(const std::string& fileName) {
     return QFile::decodeName(QByteArray::fromStdString(fileName));
-}
-
-bool IsCaptureName(const QString& fileName) {
-    return fileName.endsWith(".cap", Qt::CaseInsensitive);
 }
 
 // A status bar label too narrow for its text shows as much as fits, with
@@ -202,7 +199,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // Until the data folder is known the list shows the working folder; one
     // that cannot be listed leaves it empty.
     try {
-        PointFileListAt(QDir::currentPath());
+        PointFileListAt(CurrentDirectory());
     } catch (const std::exception&) {
     }
     StartSession();
@@ -386,7 +383,7 @@ void MainWindow::StartSession() {
         SetPanelText(statusPanels_[1], "     " + QString::fromLatin1(DecoderVersionText()), kStatusPanelWidths[1]);
         SelectAllEventTypes();
         // Without a data folder the list stays on the working folder.
-        if (!GetDataDir().empty()) PointFileListAt(DisplayPath(GetDataDir()));
+        if (!GetDataDir().empty()) PointFileListAt(GetDataDir());
     } catch (const std::exception& e) {
         ReportFailure(e);
     }
@@ -473,40 +470,42 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::PointFileListAt(const QString& folder) {
-    QDir dir(folder);
-    if (!dir.exists()) throw FileError(ENOENT, LocalPath(folder));
-    // A folder that cannot be listed would give an empty list without a word.
-    if (DIR* listing = ::opendir(LocalPath(folder).c_str())) {
-        ::closedir(listing);
-    } else {
-        throw FileError(errno, LocalPath(folder));
-    }
-    // Hidden and system files stay out; the controller's platform matches names without case.
-    const QStringList names = dir.entryList({"*.cap"}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    fileListFolder_ = dir.absolutePath();
+void MainWindow::PointFileListAt(const std::string& folder) {
+    const std::string full = FullPath(folder);
+    const std::vector<std::string> names = ListCaptureFiles(full);
+    fileListFolder_ = full;
     const QSignalBlocker quiet(fileList_);
     fileList_->clear();
-    fileList_->addItems(names);
-    // A name wider than the narrow list is read in full from its tooltip.
-    for (int i = 0; i < fileList_->count(); ++i) fileList_->item(i)->setToolTip(fileList_->item(i)->text());
+    for (const std::string& name : names) {
+        auto* item = new QListWidgetItem(DisplayPath(name), fileList_);
+        item->setData(Qt::UserRole, QByteArray::fromStdString(name));  // the name shown may not be the file's
+        // A name wider than the narrow list is read in full from its tooltip.
+        item->setToolTip(item->text());
+    }
 }
 
 void MainWindow::DecodeListedFile(QListWidgetItem* item) {
     if (item == nullptr) return;
-    const QString fullName = QDir(fileListFolder_).filePath(item->text());
-    setWindowTitle(fullName);
-    CaptureFileName = LocalPath(fullName);
+    CaptureFileName = fileListFolder_ + "/" + item->data(Qt::UserRole).toByteArray().toStdString();
+    setWindowTitle(DisplayPath(CaptureFileName));
     RunDecode();
 }
 
-void MainWindow::DecodeChosenFile(const QString& fileName) {
+void MainWindow::DecodeChosenFile(const std::string& fileName) {
     try {
-        PointFileListAt(QFileInfo(fileName).absolutePath());
-        CaptureFileName = FullPath(LocalPath(fileName));
+        CaptureFileName = FullPath(fileName);
     } catch (const std::exception& e) {
         ReportFailure(e);
         return;
+    }
+    try {
+        PointFileListAt(FolderPart(CaptureFileName));
+    } catch (const std::exception& e) {
+        // A folder that may be entered but not listed still gives its files;
+        // a missing one the run reports.
+        fileList_->clear();
+        fileListFolder_ = FolderPart(CaptureFileName);
+        if (FileExists(CaptureFileName)) AddWarning(std::string("Warnung: Dateiliste nicht lesbar: ") + e.what());
     }
     RunDecode();
 }
@@ -515,13 +514,15 @@ void MainWindow::ChooseAndDecode() {
     const QString chosen = chooseCaptureFile(DisplayPath(GetDataDir()), lastChosenCapture_);
     if (chosen.isEmpty()) return;
     lastChosenCapture_ = QFileInfo(chosen).fileName();
-    DecodeChosenFile(chosen);
+    DecodeChosenFile(LocalPath(chosen));
 }
 
 void MainWindow::SaveListing() {
     const QString shown = DisplayPath(ShownFileName);
     const QString chosen = chooseSaveFile(shown, shown);
     if (chosen.isEmpty()) return;
+    // The name shown may not be the file's own bytes (not UTF-8).
+    const std::string target = chosen == shown ? ShownFileName : LocalPath(chosen);
     editor_->SwitchToPlainText();
     ListingView::Unstorable unstorable;
     const std::string bytes = editor_->SavedBytes(&unstorable);
@@ -542,11 +543,11 @@ void MainWindow::SaveListing() {
     // A load that failed leaves the view empty and the name of the file
     // shown before: saving then would empty that file.
     std::error_code ignored;
-    if (bytes.empty() && std::filesystem::file_size(LocalPath(chosen), ignored) > 0 && !ignored) {
+    if (bytes.empty() && std::filesystem::file_size(target, ignored) > 0 && !ignored) {
         if (!confirmLossySave(QString("Die Ansicht ist leer: %1 w\u00FCrde geleert.\n\nTrotzdem sichern?").arg(chosen))) return;
     }
     try {
-        ReplaceFileAtomically(LocalPath(chosen), bytes);
+        ReplaceFileAtomically(target, bytes);
     } catch (const std::exception& e) {
         ReportFailure(e);
     }
@@ -688,9 +689,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         const QList<QUrl> urls = drop->mimeData()->urls();
-        if (urls.size() == 1 && urls.front().isLocalFile() && IsCaptureName(urls.front().toLocalFile())) {
+        // The path's own bytes: a name that is not UTF-8 comes percent-encoded.
+        const std::string path = urls.size() == 1 && urls.front().isLocalFile()
+                                     ? QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1()).toStdString()
+                                     : std::string();
+        if (IsCaptureName(path)) {
             drop->acceptProposedAction();
-            if (event->type() == QEvent::Drop) DecodeChosenFile(urls.front().toLocalFile());
+            if (event->type() == QEvent::Drop) DecodeChosenFile(path);
             return true;
         }
     }

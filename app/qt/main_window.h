@@ -40,15 +40,16 @@ public:
     void ShowTextFile(const std::string& name);
     // Decodes CaptureFileName and shows the listing; failures are reported.
     void RunDecode();
-    // Lists the capture files of folder. Throws FileError for a missing folder.
-    void PointFileListAt(const QString& folder);
+    // Lists the capture files of folder (its bytes). Throws FileError for a
+    // folder that is missing or cannot be listed.
+    void PointFileListAt(const std::string& folder);
     // Decodes a capture chosen outside the file list ("Dekode", a dropped
-    // file, a file named on the command line).
-    void DecodeChosenFile(const QString& fileName);
+    // file, a file named on the command line), named by its bytes.
+    void DecodeChosenFile(const std::string& fileName);
 
     ListingView* Editor() const { return editor_; }
     FindBar* Finder() const { return findBar_; }
-    const QString& FileListFolder() const { return fileListFolder_; }
+    const std::string& FileListFolder() const { return fileListFolder_; }
 
     std::string CaptureFileName;
     std::string ShownFileName;
@@ -121,7 +122,7 @@ private:
     HelpWindow* help_ = nullptr;
     Session session_;
     SignalChartWindow* signalChart_ = nullptr;  // made when first opened
-    QString fileListFolder_;
+    std::string fileListFolder_;
     QString lastChosenCapture_ = "COR55-0.CAP";
 };
 
