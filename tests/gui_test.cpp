@@ -87,6 +87,7 @@ private slots:
     void decodeFromTheFileList();
     void keyboardSelectionDecodes();
     void namesThatAreNotUtf8OpenTheirFiles();
+    void theEntrySelectedIsTheOneDecoded();
     void failedRunReportsAndKeepsTheView();
     void clearAndSave();
     void viewLinesInterface();
@@ -254,6 +255,24 @@ void GuiTest::decodeFromTheFileList() {
     QCOMPARE(lines.size(), size_t{11});
     QCOMPARE(QString::fromStdString(lines[9]), QString("   40   PORT[B2]   [00010010]"));
     QVERIFY(errors_.isEmpty());
+}
+
+void GuiTest::theEntrySelectedIsTheOneDecoded() {
+    auto* list = Find<QListWidget>("FileListBox1");
+    QWidget* viewport = list->viewport();
+    const QPoint a = list->visualItemRect(list->findItems("A.CAP", Qt::MatchExactly).front()).center();
+    const QPoint b = list->visualItemRect(list->findItems("b.cap", Qt::MatchExactly).front()).center();
+    ClickFileListEntry("b.cap");
+    QTest::mouseClick(viewport, Qt::RightButton, {}, a);
+    QCOMPARE(list->currentItem()->text(), QString("b.cap"));  // the right button selects nothing
+
+    // Pressed on one entry and released on another: the one pressed is selected and decoded.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, a);
+    QMouseEvent move(QEvent::MouseMove, b, viewport->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, b);
+    QCOMPARE(list->currentItem()->text(), QString("A.CAP"));
+    QCOMPARE(form_->CaptureFileName, dir_->File("data/A.CAP"));
 }
 
 void GuiTest::namesThatAreNotUtf8OpenTheirFiles() {

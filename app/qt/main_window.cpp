@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -312,8 +313,11 @@ QWidget* MainWindow::BuildSidePanel() {
     fileList_->setObjectName("FileListBox1");
     fileList_->setFixedSize(118, 162);
     fileList_->setUniformItemSizes(true);
-    connect(fileList_, &QListWidget::itemClicked, this, &MainWindow::DecodeListedFile);
+    // The mouse selects on press, as a list box does; so the entry decoded is
+    // always the one selected.
+    connect(fileList_, &QListWidget::itemPressed, this, &MainWindow::DecodeListedFile);
     fileList_->installEventFilter(this);  // selecting with the keyboard decodes too
+    fileList_->viewport()->installEventFilter(this);
     column->addWidget(fileList_);
 
     auto* textTools = new QFrame(panel);
@@ -675,6 +679,23 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         QListWidgetItem* after = fileList_->currentItem();
         if (after != nullptr && after != before) DecodeListedFile(after);
         return true;
+    }
+    // Only the left button selects, and a drag does not carry the selection
+    // on to an entry that was not decoded.
+    if (watched == fileList_->viewport()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            if (mouse->button() != Qt::LeftButton) return true;
+            break;
+        case QEvent::MouseMove:
+            if (mouse->buttons() != Qt::NoButton) return true;
+            break;
+        default:
+            break;
+        }
     }
     // A capture file dropped onto the listing decodes like a "Dekode" choice.
     const bool dragEvent = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
