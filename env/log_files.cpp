@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <exception>
 #include <functional>
+#include <stdexcept>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,37 @@ std::unique_ptr<TLogOnFile> LogOnLog;
 namespace {
 
 constexpr const char* kClosingText = "- zu  ** ";
+
+std::string LogOnFileName() {
+    std::string name = ExpandBase(ReadIniString("Logfiles", "logonfile", ""));
+    // Taken from the working directory as written, unless the settings came
+    // from a configuration folder: then from that folder.
+    if (!name.empty() && !SettingsRelativeFolder.empty()) name = SettingsFullPath(name);
+    return name;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return FullPath(a) == FullPath(b);
+}
+
+// The main log is deleted at every start: a name that slipped onto one of
+// the program's own files would delete it, the log-on log's history too.
+void RefuseOwnFileAsMainLog(const std::string& logName) {
+    const std::pair<std::string, const char*> own[] = {
+        {SettingsFileName, "die Einstellungsdatei"},  {GetDecodeFileName(), "die Decoderdatei"},
+        {GetErrorFileName(), "die Fehlertextdatei"},  {GetLanguageFileName(), "die Sprachdatei"},
+        {LogOnFileName(), "das Anmeldeprotokoll (logonfile)"},
+    };
+    for (const auto& [name, what] : own) {
+        if (SameFile(logName, name)) {
+            throw std::runtime_error("Protokolldatei (mainlogfile) " + logName + " ist zugleich " + what +
+                                     "; sie würde bei jedem Start gelöscht");
+        }
+    }
+}
 
 }  // namespace
 
@@ -38,11 +71,16 @@ TLogFile::TLogFile() {
     FileName = SettingsFullPath(ExpandBase(ReadIniString("logfiles", "mainlogfile", "")));
     if (FileName.empty()) return;
 
+    RefuseOwnFileAsMainLog(FileName);
     // Only a file (or a link) is deleted: a log set to a device such as
-    // /dev/null, or to a FIFO, is written into, never removed.
+    // /dev/null, or to a FIFO, is written into, never removed. A folder that
+    // may not be changed (/var/log, say) still lets a writable log be
+    // emptied, by the open below.
     struct stat st {};
     const bool removable = ::lstat(FileName.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
-    if (FileExists(FileName) && removable && ::unlink(FileName.c_str()) != 0) throw FileError(errno, FileName);
+    if (FileExists(FileName) && removable && ::unlink(FileName.c_str()) != 0 && errno != EACCES && errno != EPERM) {
+        throw FileError(errno, FileName);
+    }
     LogText = TextFileWriter(FileName, TextFileWriter::Mode::Replace);
     Opened = true;
 
@@ -68,11 +106,8 @@ void TLogFile::AddLine(const std::string& text) {
 }
 
 TLogOnFile::TLogOnFile() {
-    FileName = ExpandBase(ReadIniString("Logfiles", "logonfile", ""));
+    FileName = LogOnFileName();
     if (FileName.empty()) return;
-    // Taken from the working directory as written, unless the settings came
-    // from a configuration folder: then from that folder.
-    if (!SettingsRelativeFolder.empty()) FileName = SettingsFullPath(FileName);
 
     if (FileExists(FileName)) {
         LogText = TextFileWriter(FileName, TextFileWriter::Mode::Append);

@@ -14,6 +14,7 @@
 namespace capdecode {
 namespace {
 
+using test::ReadBytes;
 using test::ReadCrLfLines;
 using test::ScopedWorkingDirectory;
 using test::TempDir;
@@ -353,6 +354,35 @@ TEST_F(LogFilesTest, UnwritableLogStopsTheStartUp) {
         EXPECT_EQ(e.code().value(), ENOENT);
         EXPECT_NE(std::string(e.what()).find("main.log"), std::string::npos);
     }
+}
+
+TEST_F(LogFilesTest, MainLogOnTheProgramsOwnFileIsRefused) {
+    // Deleted at every start, it would take the file with it.
+    struct Case {
+        const char* logfiles;
+        const char* kept;
+        const char* what;
+    } cases[] = {
+        {"mainlogfile=capdecode.INI\n", "capdecode.INI", "die Einstellungsdatei"},
+        {"mainlogfile=logs.txt\nlogonfile=./logs.txt\n", "logs.txt", "das Anmeldeprotokoll (logonfile)"},
+        {"mainlogfile=dec.ini\n", "dec.ini", "die Decoderdatei"},
+    };
+    ScopedWorkingDirectory cwd(dir_.Path());
+    for (const Case& c : cases) {
+        const std::string settings = std::string("[files]\ndecodefile=dec.ini\n[logfiles]\n") + c.logfiles;
+        WriteBytes(dir_.File("capdecode.INI"), settings);
+        WriteBytes(dir_.File("logs.txt"), "history\r\n");
+        WriteBytes(dir_.File("dec.ini"), "[RD]\n");
+        try {
+            InitEnvironment({"capdecode"});
+            ADD_FAILURE() << c.what << ": started";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("ist zugleich ") + c.what), std::string::npos) << e.what();
+        }
+        ResetEnvironment();
+        EXPECT_TRUE(std::filesystem::exists(dir_.File(c.kept))) << c.what;
+    }
+    EXPECT_EQ(ReadBytes(dir_.File("logs.txt")), "history\r\n");
 }
 
 }  // namespace
