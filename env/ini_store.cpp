@@ -34,7 +34,14 @@ private:
 MemIniStore MemIniStore::FromFile(const std::string& fileName) {
     if (fileName.empty()) return {};
     try {
-        return FromText(ReadWholeFile(fileName));
+        std::string text = ReadWholeFile(fileName);
+        // An editor's UTF-8 mark would hide the first section; the file is
+        // read on as Windows-1252, and its umlauts would come out wrong.
+        if (text.starts_with("\xEF\xBB\xBF")) {
+            text.erase(0, 3);
+            AddWarning("Warnung: " + fileName + " ist als UTF-8 gespeichert; Umlaute darin werden falsch gelesen");
+        }
+        return FromText(text);
     } catch (const std::system_error& e) {
         // A folder counts as no file, as on the controller's platform.
         const int err = e.code().value();

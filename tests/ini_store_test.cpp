@@ -1,4 +1,5 @@
 #include "env/ini_store.h"
+#include "env/warnings.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,17 @@ TEST(MemIniStore, MissingFileFolderOrEmptyNameGivesEmptyStore) {
     EXPECT_EQ(MemIniStore::FromFile(dir.File("absent.ini")).ReadString("a", "b", "d"), "d");
     EXPECT_EQ(MemIniStore::FromFile(dir.Path()).ReadString("a", "b", "d"), "d");
     EXPECT_EQ(MemIniStore::FromFile("").ReadString("a", "b", "d"), "d");
+}
+
+TEST(MemIniStore, FileWithAUtf8MarkKeepsItsFirstSectionAndWarns) {
+    test::TempDir dir;
+    test::WriteBytes(dir.File("s.ini"), "\xEF\xBB\xBF[files]\nDataDir=/d\n");
+    TakeWarnings();
+    EXPECT_EQ(MemIniStore::FromFile(dir.File("s.ini")).ReadString("files", "DataDir", ""), "/d");
+    const std::vector<std::string> warnings = TakeWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings.front(),
+              "Warnung: " + dir.File("s.ini") + " ist als UTF-8 gespeichert; Umlaute darin werden falsch gelesen");
 }
 
 }  // namespace

@@ -432,7 +432,8 @@ void ListingView::ApplyTool(const LineTool& tool) {
             const size_t newStart = newText.size();
             if (line.size() <= kShownLineLimit && FirstUnstorableIdx(shown) != std::string_view::npos) {
                 // Typed characters the file cannot hold stay in the view, for the save to ask about.
-                const size_t movedBy = tool.putsTextInFront && line.size() > before.size() ? line.size() - before.size() : 0;
+                const size_t grown = line.size() > before.size() ? line.size() - before.size() : 0;
+                const size_t movedBy = tool.putsTextInFront ? grown : 0;
                 AppendEditedLineAsUtf8(shown, line, movedBy, newText);
             } else {
                 newText += ShownUtf8(line);

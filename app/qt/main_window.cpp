@@ -711,9 +711,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         const QList<QUrl> urls = drop->mimeData()->urls();
         // The path's own bytes: a name that is not UTF-8 comes percent-encoded.
-        const std::string path = urls.size() == 1 && urls.front().isLocalFile()
-                                     ? QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1()).toStdString()
-                                     : std::string();
+        std::string path;
+        if (urls.size() == 1 && urls.front().isLocalFile()) {
+            path = QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1()).toStdString();
+        }
         if (IsCaptureName(path)) {
             drop->acceptProposedAction();
             if (event->type() == QEvent::Drop) DecodeChosenFile(path);
