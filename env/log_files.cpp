@@ -39,6 +39,20 @@ bool SameFile(const std::string& a, const std::string& b) {
     return FullPath(a) == FullPath(b);
 }
 
+// A log that cannot be written stops the start; the error says which
+// setting names it, and where a relative name was looked for.
+std::system_error LogFileError(int err, const char* key, const std::string& name) {
+    return FileError(err, FullPath(name) + " (Protokolldatei, [logfiles] " + key + ")");
+}
+
+TextFileWriter OpenLog(const char* key, const std::string& name, TextFileWriter::Mode mode) {
+    try {
+        return TextFileWriter(name, mode);
+    } catch (const std::system_error& e) {
+        throw LogFileError(e.code().value(), key, name);
+    }
+}
+
 // The main log is deleted at every start: a name that slipped onto one of
 // the program's own files would delete it, the log-on log's history too.
 void RefuseOwnFileAsMainLog(const std::string& logName) {
@@ -81,9 +95,9 @@ TLogFile::TLogFile() {
     struct stat st {};
     const bool removable = ::lstat(FileName.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
     if (FileExists(FileName) && removable && ::unlink(FileName.c_str()) != 0 && errno != EACCES && errno != EPERM) {
-        throw FileError(errno, FileName);
+        throw LogFileError(errno, "mainlogfile", FileName);
     }
-    LogText = TextFileWriter(FileName, TextFileWriter::Mode::Replace);
+    LogText = OpenLog("mainlogfile", FileName, TextFileWriter::Mode::Replace);
     Opened = true;
 
     ReportConfig.LogLine = MainLogLine;
@@ -112,10 +126,10 @@ TLogOnFile::TLogOnFile() {
     if (FileName.empty()) return;
 
     if (FileExists(FileName)) {
-        LogText = TextFileWriter(FileName, TextFileWriter::Mode::Append);
+        LogText = OpenLog("logonfile", FileName, TextFileWriter::Mode::Append);
         Opened = true;
     } else {
-        LogText = TextFileWriter(FileName, TextFileWriter::Mode::Replace);
+        LogText = OpenLog("logonfile", FileName, TextFileWriter::Mode::Replace);
         Opened = true;
         WriteLine(DateTimeText() + "- logfile kreiiert");
     }

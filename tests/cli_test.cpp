@@ -171,12 +171,17 @@ TEST_F(CliTest, UnwritableLogStopsTheStartUp) {
     test::WriteBytes(dir_.File("bad.INI"), "[logfiles]\nmainlogfile=no/such/folder/main.log\n");
     const RunResult run = RunCli(dir_.Path(), "/i=bad.INI daten/gestoert.cap");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "capdecode-cli: " + dir_.File("no/such/folder/main.log") + ": No such file or directory\n");
+    EXPECT_EQ(run.err, "capdecode-cli: " + dir_.File("no/such/folder/main.log") +
+                           " (Protokolldatei, [logfiles] mainlogfile): No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(dir_.File("daten/gestoert.TXT")));
 
     // The main log opened before the log-on log failed: it gets its closing line.
     test::WriteBytes(dir_.File("bad.INI"), "[logfiles]\nmainlogfile=main.log\nlogonfile=no/such/folder/on.log\n");
-    EXPECT_EQ(RunCli(dir_.Path(), "/i=bad.INI daten/gestoert.cap").exitCode, 1);
+    const RunResult logOn = RunCli(dir_.Path(), "/i=bad.INI daten/gestoert.cap");
+    EXPECT_EQ(logOn.exitCode, 1);
+    EXPECT_EQ(logOn.err, "capdecode-cli: " + dir_.File("no/such/folder/on.log") +
+                             " (Protokolldatei, [logfiles] logonfile): No such file or directory\n")
+        << "a relative name shown where it was looked for";
     const auto log = ReadCrLfLines(dir_.File("main.log"));
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1].rfind("- zu  ** ", 0), 0u);
