@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <memory>
+#include <utility>
 #include <sys/stat.h>
 
 namespace capdecode {
@@ -14,12 +16,10 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-    const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                                   [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
-    const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                                      [](char x, char y) { return LowerAscii(x) < LowerAscii(y); });
-    return less || (!greater && a < b);  // names equal but for case: a fixed order
+std::string LowerAscii(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower) c = LowerAscii(c);
+    return lower;
 }
 
 }  // namespace
@@ -32,11 +32,11 @@ bool IsCaptureName(std::string_view name) {
 }
 
 std::vector<std::string> ListCaptureFiles(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) throw FileError(errno, folder);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) throw FileError(errno, folder);
     std::vector<std::string> names;
     errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         struct stat st {};
         if (name.front() != '.' && IsCaptureName(name) && ::stat((folder + "/" + name).c_str(), &st) == 0 &&
@@ -45,10 +45,13 @@ std::vector<std::string> ListCaptureFiles(const std::string& folder) {
         }
         errno = 0;
     }
-    const int err = errno;
-    ::closedir(dir);
-    if (err != 0) throw FileError(err, folder);
-    std::sort(names.begin(), names.end(), LessIgnoringCase);
+    if (errno != 0) throw FileError(errno, folder);
+    // Without regard to case; names equal but for it in a fixed order.
+    std::vector<std::pair<std::string, std::string>> keyed;
+    for (std::string& name : names) keyed.emplace_back(LowerAscii(name), std::move(name));
+    std::sort(keyed.begin(), keyed.end());
+    names.clear();
+    for (auto& [key, name] : keyed) names.push_back(std::move(name));
     return names;
 }
 

@@ -260,7 +260,7 @@ std::string CaptureArgument(const std::vector<std::string>& args) {
         std::error_code ignored;
         if (arg.front() == '-' || std::filesystem::is_directory(arg, ignored)) continue;
         // A missing file is named too: its run reports it.
-        return FullPath(arg);
+        return arg;
     }
     return {};
 }

@@ -84,9 +84,9 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
 void RunDecode(const std::string& captureFileName, const DecodeRunOptions& options,
                const std::function<void(const std::string&)>& show);
 
-// The capture file named on the command line, as a full name: the first
-// argument after the program that is not a "/i=" or "/m=" switch, an option
-// ("-...") or a folder, whether it exists or not; empty when there is none.
+// The capture file named on the command line: the first argument after the
+// program that is not a "/i=" or "/m=" switch, an option ("-...") or a
+// folder, whether it exists or not; empty when there is none.
 std::string CaptureArgument(const std::vector<std::string>& args);
 
 // Full path of the running program.

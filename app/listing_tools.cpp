@@ -17,7 +17,7 @@ LineTool DriveAnnotationTool(const std::string& driveLegend) {
     auto bits = std::make_shared<std::pair<std::string, std::string>>(LastB2Bits, LastA1Bits);
     auto annotator = std::make_shared<DriveAnnotator>(ReadDriveLetters(), bits->first, bits->second);
     auto before = std::make_shared<std::string>();  // one buffer for the whole walk
-    tool.edit = [annotator, before](std::string& line) {
+    tool.edit = [bits, annotator, before](std::string& line) {  // the annotator writes into bits
         *before = line;
         annotator->AnnotateLine(line);
         return line != *before;

@@ -20,8 +20,8 @@ struct LineTool {
     // The edit puts its text in front of the line's own characters; else
     // they keep their columns.
     bool putsTextInFront = false;
-    // Called once the walk has passed every line; a walk that failed leaves
-    // what the tool keeps between runs as it was.
+    // Called once the edits are in; a tool that failed leaves what it keeps
+    // between runs as it was.
     std::function<void()> done;
 };
 

@@ -32,8 +32,8 @@ size_t FirstUnstorableIdx(std::string_view utf8);
 // Appends the UTF-8 form of a line a tool edited as Windows-1252 bytes.
 // shownBefore is the line the tool was given; its characters without a
 // byte reached the tool as "?" and are put back where the edit left them:
-// movedBy columns to the right, and lost only where the edit wrote over
-// them.
+// movedBy columns to the right, and lost where the edit wrote over them
+// (unless it wrote a "?" there itself).
 void AppendEditedLineAsUtf8(std::string_view shownBefore, std::string_view edited, size_t movedBy, std::string& out);
 
 // A file name as a listing's text holds it: Linux names are UTF-8, a

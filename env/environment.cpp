@@ -95,8 +95,15 @@ void LoadSettings(const std::string& programFileName, const std::string& setting
         size_t dot = programFileName.rfind('.');
         name = (dot == std::string::npos ? programFileName : programFileName.substr(0, dot)) + ".INI";
     }
-    SettingsFileName = FullPath(name);
     SettingsRelativeFolder.clear();
+    try {
+        SettingsFileName = FullPath(name);
+    } catch (const std::system_error&) {
+        // A working folder that is gone holds no default settings; the
+        // configuration folders may. A name given with "/i=" stays an error.
+        if (!settingsFileName.empty()) throw;
+        SettingsFileName.clear();
+    }
     // Started from a file manager the working folder is rarely the one with
     // the settings: without "/i=" the user's and the system's configuration
     // folders come next, and names in a file found there are its own.

@@ -87,13 +87,14 @@ TLogFile::TLogFile() {
     FileName = SettingsFullPath(ExpandBase(ReadIniString("logfiles", "mainlogfile", "")));
     if (FileName.empty()) return;
 
-    RefuseOwnFileAsMainLog(FileName);
     // Only a file (or a link) is deleted: a log set to a device such as
     // /dev/null, or to a FIFO, is written into, never removed. A folder that
     // may not be changed (/var/log, say) still lets a writable log be
     // emptied, by the open below.
     struct stat st {};
-    const bool removable = ::lstat(FileName.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+    const bool exists = ::lstat(FileName.c_str(), &st) == 0;
+    const bool removable = exists && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+    if (removable || !exists) RefuseOwnFileAsMainLog(FileName);
     if (FileExists(FileName) && removable && ::unlink(FileName.c_str()) != 0 && errno != EACCES && errno != EPERM) {
         throw LogFileError(errno, "mainlogfile", FileName);
     }

@@ -83,7 +83,7 @@ int OpenFile(const std::string& fileName, int flags, FileKinds kinds) {
         throw FileError(err, fileName);
     }
     if (!S_ISREG(st.st_mode)) {
-        CloseQuietly(fd);
+        CloseQuietly(fd);  // -1 after ENXIO: nothing to close
         if (S_ISDIR(st.st_mode)) throw FileError(EISDIR, fileName);
         const char* kind = S_ISFIFO(st.st_mode)                          ? "eine FIFO"
                            : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "ein Gerät"
@@ -92,7 +92,8 @@ int OpenFile(const std::string& fileName, int flags, FileKinds kinds) {
         throw std::runtime_error(fileName + ": keine gewöhnliche Datei, sondern " + kind);
     }
     // Reads and writes wait as usual.
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
         const int err = errno;
         CloseQuietly(fd);
         throw FileError(err, fileName);

@@ -383,6 +383,34 @@ TEST_F(LogFilesTest, MainLogOnTheProgramsOwnFileIsRefused) {
         EXPECT_TRUE(std::filesystem::exists(dir_.File(c.kept))) << c.what;
     }
     EXPECT_EQ(ReadBytes(dir_.File("logs.txt")), "history\r\n");
+
+    // A device is written into, never deleted: both logs may be one.
+    WriteBytes(dir_.File("capdecode.INI"), "[logfiles]\nmainlogfile=/dev/null\nlogonfile=/dev/null\n");
+    EXPECT_NO_THROW(InitEnvironment({"capdecode"}));
+    CloseEnvironment();
+}
+
+TEST_F(EnvironmentTest, GoneWorkingFolderStillFindsTheConfiguredSettings) {
+    std::filesystem::create_directories(dir_.File("xdg/capdecode"));
+    WriteBytes(dir_.File("xdg/capdecode/capdecode.INI"), "[files]\nDataDir=daten\n");
+    std::filesystem::create_directory(dir_.File("gone"));
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string keptXdg = oldXdg ? oldXdg : "";
+    ::setenv("XDG_CONFIG_HOME", dir_.File("xdg").c_str(), 1);
+    {
+        ScopedWorkingDirectory cwd(dir_.File("gone"));
+        std::filesystem::remove(dir_.File("gone"));
+        InitEnvironment({"capdecode"});
+        EXPECT_EQ(GetDataDir(), dir_.File("xdg/capdecode/daten"));
+        CloseEnvironment();
+        EXPECT_THROW(InitEnvironment({"capdecode", "/i=own.ini"}), std::system_error) << "a relative name given";
+        ResetEnvironment();
+    }
+    if (oldXdg) {
+        ::setenv("XDG_CONFIG_HOME", keptXdg.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 }  // namespace

@@ -447,8 +447,10 @@ void ListingView::ApplyTool(const LineTool& tool) {
         pos = end + 1;
     }
 
-    if (tool.done) tool.done();
-    if (changes.empty() && top.empty()) return;  // no step, and the selection stays
+    if (changes.empty() && top.empty()) {  // no step, and the selection stays
+        if (tool.done) tool.done();
+        return;
+    }
     const Place place = CurrentPlace();
     const size_t oldSize = text.size();  // the text moves with the first edit
     const Batch batch(*this);
@@ -472,6 +474,7 @@ void ListingView::ApplyTool(const LineTool& tool) {
                           newText.data() + change->newStart);
         }
     }
+    if (tool.done) tool.done();
 }
 
 void ListingView::SetLines(const std::string& text) {

@@ -490,7 +490,7 @@ void MainWindow::PointFileListAt(const std::string& folder) {
 
 void MainWindow::DecodeListedFile(QListWidgetItem* item) {
     if (item == nullptr) return;
-    CaptureFileName = fileListFolder_ + "/" + item->data(Qt::UserRole).toByteArray().toStdString();
+    CaptureFileName = FullPathFrom(fileListFolder_, item->data(Qt::UserRole).toByteArray().toStdString());
     setWindowTitle(DisplayPath(CaptureFileName));
     RunDecode();
 }
@@ -683,15 +683,14 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // Only the left button selects, and a drag does not carry the selection
     // on to an entry that was not decoded.
     if (watched == fileList_->viewport()) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease:
-            if (mouse->button() != Qt::LeftButton) return true;
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return true;
             break;
         case QEvent::MouseMove:
-            if (mouse->buttons() != Qt::NoButton) return true;
+            if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton) return true;
             break;
         default:
             break;
