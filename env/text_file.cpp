@@ -18,6 +18,15 @@ void CloseQuietly(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
+// For a name that is neither a plain file nor a folder.
+std::runtime_error NotAPlainFileError(const std::string& fileName, mode_t mode) {
+    const char* kind = S_ISFIFO(mode)                   ? "eine FIFO"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "ein Gerät"
+                       : S_ISSOCK(mode)                 ? "ein Socket"
+                                                        : "etwas anderes";
+    return std::runtime_error(fileName + ": keine gewöhnliche Datei, sondern " + kind);
+}
+
 // Writes all of bytes; 0, or the errno of the failed write.
 int WriteFully(int fd, std::string_view bytes) {
     size_t done = 0;
@@ -85,11 +94,7 @@ int OpenFile(const std::string& fileName, int flags, FileKinds kinds) {
     if (!S_ISREG(st.st_mode)) {
         CloseQuietly(fd);  // -1 after ENXIO: nothing to close
         if (S_ISDIR(st.st_mode)) throw FileError(EISDIR, fileName);
-        const char* kind = S_ISFIFO(st.st_mode)                          ? "eine FIFO"
-                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "ein Gerät"
-                           : S_ISSOCK(st.st_mode)                        ? "ein Socket"
-                                                                         : "etwas anderes";
-        throw std::runtime_error(fileName + ": keine gewöhnliche Datei, sondern " + kind);
+        throw NotAPlainFileError(fileName, st.st_mode);
     }
     // Reads and writes wait as usual.
     const int status = ::fcntl(fd, F_GETFL);
@@ -135,7 +140,8 @@ void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) 
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     // A file would be renamed over a folder, a device or a FIFO.
-    if (exists && !S_ISREG(old.st_mode)) throw FileError(S_ISDIR(old.st_mode) ? EISDIR : EINVAL, fileName);
+    if (exists && S_ISDIR(old.st_mode)) throw FileError(EISDIR, fileName);
+    if (exists && !S_ISREG(old.st_mode)) throw NotAPlainFileError(fileName, old.st_mode);
     // A rename needs only the folder's permission: a file that may not be
     // written is refused as a write into it would be.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw FileError(errno, fileName);

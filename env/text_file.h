@@ -36,7 +36,8 @@ std::string ReadWholeFile(const std::string& fileName, FileKinds kinds = FileKin
 // new file, or a new file could not keep the old one's other names (hard
 // links), owner or group, an existing file is written in place and its old
 // content put back if that fails. A file that may not be written is
-// refused. Throws FileError.
+// refused, and so is a FIFO or a device (std::runtime_error, as OpenFile's).
+// Throws FileError.
 void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes);
 
 // Writes lines ended by CR LF through its own buffer; every failure throws FileError.

@@ -266,13 +266,29 @@ void GuiTest::theEntrySelectedIsTheOneDecoded() {
     QTest::mouseClick(viewport, Qt::RightButton, {}, a);
     QCOMPARE(list->currentItem()->text(), QString("b.cap"));  // the right button selects nothing
 
-    // Pressed on one entry and released on another: the one pressed is selected and decoded.
-    QTest::mousePress(viewport, Qt::LeftButton, {}, a);
-    QMouseEvent move(QEvent::MouseMove, b, viewport->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &move);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, b);
-    QCOMPARE(list->currentItem()->text(), QString("A.CAP"));
-    QCOMPARE(form_->CaptureFileName, dir_->File("data/A.CAP"));
+    // Pressed at one place and released on another entry: what the press
+    // selected stays selected, and is the capture decoded.
+    const QPoint below = list->visualItemRect(list->item(list->count() - 1)).bottomLeft() + QPoint(5, 20);
+    struct Case {
+        QPoint press;
+        const char* selected;
+        const char* what;
+    } cases[] = {
+        {a, "A.CAP", "from an entry not selected"},
+        {a, "A.CAP", "from the selected entry"},
+        {below, "A.CAP", "from below the entries"},
+    };
+    for (const Case& c : cases) {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, c.press);
+        QMouseEvent move(QEvent::MouseMove, b, viewport->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, b);
+        QCOMPARE(list->currentItem()->text(), QString(c.selected));
+        QVERIFY2(list->currentItem()->isSelected(), c.what);
+        QCOMPARE(form_->CaptureFileName, dir_->File("data/A.CAP"));
+    }
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, a);
+    QVERIFY2(list->currentItem()->isSelected(), "Ctrl does not take the selection away");
 }
 
 void GuiTest::namesThatAreNotUtf8OpenTheirFiles() {
@@ -452,6 +468,9 @@ void GuiTest::pictureWindowsHideAndShow() {
     QVERIFY(portA2.isHidden());
     Click("BitBtn5");
     QVERIFY(portA2.isVisible());
+    portA2.setWindowState(Qt::WindowMinimized);  // by the window manager's button
+    Click("BitBtn5");
+    QVERIFY(!(portA2.windowState() & Qt::WindowMinimized));
 }
 
 void GuiTest::annotationButtons() {

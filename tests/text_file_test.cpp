@@ -83,7 +83,12 @@ TEST(ReplaceFileAtomically, FailureLeavesTheOldFile) {
 
     // Nothing is renamed over a device or a FIFO.
     ASSERT_EQ(::mkfifo(dir.File("fifo.LST").c_str(), 0600), 0);
-    EXPECT_THROW(ReplaceFileAtomically(dir.File("fifo.LST"), "new"), std::system_error);
+    try {
+        ReplaceFileAtomically(dir.File("fifo.LST"), "new");
+        ADD_FAILURE() << "replaced a FIFO";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), dir.File("fifo.LST") + ": keine gewöhnliche Datei, sondern eine FIFO");
+    }
     struct stat st {};
     ASSERT_EQ(::stat(dir.File("fifo.LST").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -1,5 +1,6 @@
 #include "app/qt/help_window.h"
 
+#include "app/qt/show_window.h"
 #include "env/text_file.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ void HelpWindow::ShowTopic(const QString& fileName, const QString& topic) {
     if (!QFileInfo(fileName).isFile()) throw FileError(ENOENT, QFile::encodeName(fileName).toStdString());
     browser_->setSource(QUrl::fromLocalFile(fileName));
     browser_->scrollToAnchor(topic);
-    show();
+    ShowRestored(this);
     raise();
     activateWindow();
 }

@@ -9,6 +9,7 @@
 #include "app/qt/find_bar.h"
 #include "app/qt/help_window.h"
 #include "app/qt/listing_view.h"
+#include "app/qt/show_window.h"
 #include "app/qt/signal_chart_window.h"
 #include "app/view_text.h"
 #include "decoder/decoder_startup.h"
@@ -558,15 +559,15 @@ void MainWindow::SaveListing() {
 }
 
 void MainWindow::ShowPortA1() {
-    if (portA1_) portA1_->show();
+    if (portA1_) ShowRestored(portA1_);
 }
 
 void MainWindow::ShowPortA2() {
-    if (portA2_) portA2_->show();
+    if (portA2_) ShowRestored(portA2_);
 }
 
 void MainWindow::ShowPortC3() {
-    if (portC3_) portC3_->show();
+    if (portC3_) ShowRestored(portC3_);
 }
 
 void MainWindow::ShowSettingsFile() {
@@ -650,7 +651,7 @@ void MainWindow::ShowSignalChart() {
         signalChart_ = new SignalChartWindow(editor_, this);
         signalChart_->listingName = [this] { return ShownFileName; };
     }
-    signalChart_->show();
+    ShowRestored(signalChart_);
     signalChart_->raise();
     signalChart_->activateWindow();
 }
@@ -680,15 +681,27 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (after != nullptr && after != before) DecodeListedFile(after);
         return true;
     }
-    // Only the left button selects, and a drag does not carry the selection
-    // on to an entry that was not decoded.
+    // Only the left button selects, and it selects the entry pressed: a drag,
+    // a release elsewhere or Ctrl would leave an entry selected that was not
+    // decoded.
     if (watched == fileList_->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease:
-            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return true;
-            break;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) return true;
+            const QPoint at = mouse->position().toPoint();
+            if (event->type() != QEvent::MouseButtonRelease) listPressedAt_ = at;
+            // Below the entries a press would only take the selection away.
+            if (fileList_->itemAt(listPressedAt_) == nullptr) return true;
+            const QPoint to = event->type() == QEvent::MouseButtonRelease ? listPressedAt_ : at;
+            if (mouse->modifiers() == Qt::NoModifier && fileList_->itemAt(to) == fileList_->itemAt(at)) break;
+            QMouseEvent plain(event->type(), to, fileList_->viewport()->mapToGlobal(to), mouse->button(),
+                              mouse->buttons(), Qt::NoModifier);
+            QCoreApplication::sendEvent(fileList_->viewport(), &plain);
+            return true;
+        }
         case QEvent::MouseMove:
             if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton) return true;
             break;

@@ -123,6 +123,7 @@ private:
     Session session_;
     SignalChartWindow* signalChart_ = nullptr;  // made when first opened
     std::string fileListFolder_;
+    QPoint listPressedAt_;  // where the left button went down on the file list
     QString lastChosenCapture_ = "COR55-0.CAP";
 };
 
