@@ -497,21 +497,21 @@ void MainWindow::DecodeListedFile(QListWidgetItem* item) {
 }
 
 void MainWindow::DecodeChosenFile(const std::string& fileName) {
+    std::string capture;
     try {
-        CaptureFileName = FullPath(fileName);
+        capture = FullPath(fileName);
+        PointFileListAt(FolderPart(capture));
     } catch (const std::exception& e) {
-        ReportFailure(e);
-        return;
-    }
-    try {
-        PointFileListAt(FolderPart(CaptureFileName));
-    } catch (const std::exception& e) {
-        // A folder that may be entered but not listed still gives its files;
-        // a missing one the run reports.
+        if (capture.empty() || !FileExists(capture)) {
+            ReportFailure(e);
+            return;
+        }
+        // A folder that may be entered but not listed still gives its files.
         fileList_->clear();
-        fileListFolder_ = FolderPart(CaptureFileName);
-        if (FileExists(CaptureFileName)) AddWarning(std::string("Warnung: Dateiliste nicht lesbar: ") + e.what());
+        fileListFolder_ = FolderPart(capture);
+        AddWarning(std::string("Warnung: Dateiliste nicht lesbar: ") + e.what());
     }
+    CaptureFileName = capture;
     RunDecode();
 }
 
