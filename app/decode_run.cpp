@@ -114,13 +114,27 @@ std::string WriteSignalVcd(const std::string& captureFileName, const std::string
 
     // Only the lines that decide the header are kept; the rest stream
     // through, so a big listing costs the chart's memory, not its own.
-    CaptureLineReader listing(listingName);  // the listing's own line rules
+    CaptureLineReader listing(listingName);
+    // Lines as the desktop program's view has them: a lone LF (a binary
+    // capture's comment) ends a line there too, so both export one file.
+    std::string read;
+    size_t readAt = std::string::npos;
+    const auto readLine = [&](std::string& line) {
+        if (readAt == std::string::npos) {
+            if (!listing.ReadLine(read)) return false;
+            readAt = 0;
+        }
+        const size_t lf = read.find('\n', readAt);
+        line.assign(read, readAt, lf == std::string::npos ? std::string::npos : lf - readAt);
+        readAt = lf == std::string::npos ? std::string::npos : lf + 1;
+        return true;
+    };
     std::vector<std::string> top;
     bool ended = false;
     const auto lineAt = [&](size_t idx) {
         while (!ended && top.size() <= idx) {
             std::string line;
-            if (listing.ReadLine(line)) {
+            if (readLine(line)) {
                 top.push_back(std::move(line));
             } else {
                 ended = true;
@@ -134,7 +148,7 @@ std::string WriteSignalVcd(const std::string& captureFileName, const std::string
     SignalChartBuilder builder(HeaderLineCount(lineAt, top.size()));
     for (const std::string& line : top) builder.AddLine(line);
     top.clear();
-    for (std::string line; !ended && listing.ReadLine(line);) builder.AddLine(line);
+    for (std::string line; !ended && readLine(line);) builder.AddLine(line);
     listing.Close();
 
     TextFileWriter vcd(vcdName, TextFileWriter::Mode::Replace);

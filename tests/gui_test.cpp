@@ -2,6 +2,7 @@
 // their real widgets by object name, headless.
 
 #include "annotate/drive_annotation.h"
+#include "app/decode_run.h"
 #include "app/line_classifier.h"
 #include "app/listing_tools.h"
 #include "app/qt/error_report.h"
@@ -21,6 +22,7 @@
 #include <QStatusBar>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +34,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTranslator>
 #include <QWindow>
 
@@ -106,6 +109,7 @@ private slots:
     void signalChartInStepWithTheListing();
     void signalChartFollowsEditsWhileOpen();
     void signalChartExports();
+    void chartHoverShowsALineAsItStands();
     void eachToolIsOneUndoStep();
     void saveWarnsOfCharactersTheFileCannotHold();
     void findBarCountsAndMoves();
@@ -777,6 +781,25 @@ void GuiTest::signalChartFollowsEditsWhileOpen() {
     QCOMPARE(window->Chart().lineCount, 0);
 }
 
+void GuiTest::chartHoverShowsALineAsItStands() {
+    // A capture's comment is copied into the listing: it may hold anything.
+    WriteBytes(dir_->File("data/tags.cap"), "; <img src=\"/dev/zero\"> <b>fett</b>\r\n; " + std::string(20000, 'x') +
+                                                "\r\n");
+    form_->PointFileListAt(dir_->File("data"));
+    SignalChartWindow* window = OpenSignalChart("tags.cap");
+    SignalChartView* view = window->View();
+    const int y = view->height() / 2;
+    const QPoint tags(view->XOfLine(9) + 1, y);
+    QCOMPARE(view->HoverText(tags), QString("Zeile 10: ; <img src=\"/dev/zero\"> <b>fett</b>"));
+    const QString longLine = view->HoverText(QPoint(view->XOfLine(10) + 1, y));
+    QVERIFY2(longLine.size() < 10100 && longLine.endsWith("[20002 Zeichen]"), qPrintable(longLine.right(40)));
+    // Shown as text: as HTML, Qt would read /dev/zero as a picture until memory ran out.
+    QHelpEvent help(QEvent::ToolTip, tags, view->mapToGlobal(tags));
+    QCoreApplication::sendEvent(view, &help);
+    QVERIFY2(QToolTip::text().contains("&lt;img"), qPrintable(QToolTip::text()));
+    QToolTip::hideText();
+}
+
 void GuiTest::signalChartExports() {
     SignalChartWindow* window = OpenSignalChart();
     QStringList proposed;
@@ -794,6 +817,16 @@ void GuiTest::signalChartExports() {
     const QImage image(QString::fromStdString(dir_->File("out.png")));
     QCOMPARE(image.size(), window->View()->size());
     QVERIFY(errors_.isEmpty());
+
+    // capdecode-cli --vcd writes the same file, also where a comment holds a lone LF.
+    WriteBytes(dir_->File("data/lf.cap"), "; a\nb\r\n06,B2,12,05\r\n; PANIC\r\n");
+    form_->DecodeChosenFile(dir_->File("data/lf.cap"));
+    window->chooseExportFile = [&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(dir_->File("desktop.vcd"));
+    };
+    Click("ExportVcd");
+    QCOMPARE(WriteSignalVcd(dir_->File("data/lf.cap"), dir_->File("data/lf.TXT")), dir_->File("data/lf.vcd"));
+    QCOMPARE(ReadBytes(dir_->File("data/lf.vcd")), ReadBytes(dir_->File("desktop.vcd")));
 
     // A picture that cannot be written says why.
     window->chooseExportFile = [&](const QString&, const QString&, const QString&) {

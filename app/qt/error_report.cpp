@@ -20,6 +20,7 @@ void ReportFailure(const QString& message) {
         return;
     }
     QMessageBox box(QMessageBox::Critical, kProgramTitle, message, QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);  // file names are outside input, never HTML
     box.exec();
 }
 

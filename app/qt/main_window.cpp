@@ -9,6 +9,7 @@
 #include "app/qt/find_bar.h"
 #include "app/qt/help_window.h"
 #include "app/qt/listing_view.h"
+#include "app/qt/plain_text.h"
 #include "app/qt/show_window.h"
 #include "app/qt/signal_chart_window.h"
 #include "app/view_text.h"
@@ -73,6 +74,7 @@ QString DisplayPath(const std::string& fileName) {
 class ElidedLabel : public QLabel {
 public:
     ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
+        setTextFormat(Qt::PlainText);  // file names and warnings, never HTML
         setMinimumWidth(1);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
@@ -127,14 +129,17 @@ QString DefaultChooseSaveFile(QWidget* parent, const QString& title, const QStri
 }
 
 bool DefaultConfirmLossySave(QWidget* parent, const QString& message) {
-    return QMessageBox::warning(parent, "Sichern", message, QMessageBox::Save | QMessageBox::Cancel,
-                                QMessageBox::Cancel) == QMessageBox::Save;
+    QMessageBox box(QMessageBox::Warning, "Sichern", message, QMessageBox::Save | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);  // it names a file
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Save;
 }
 
 int DefaultAskLineNumber(QWidget* parent, int current, int last) {
     bool ok = false;
+    last = std::max(last, 1);  // an empty view still has its one empty line
     const int line = QInputDialog::getInt(parent, "Gehe zu Zeile", QString("Zeile (1 bis %1):").arg(last), current, 1,
-                                          std::max(last, 1), 1, &ok);
+                                          last, 1, &ok);
     return ok ? line : 0;
 }
 
@@ -401,7 +406,7 @@ void MainWindow::ShowWarnings() {
     QStringList texts;
     for (const std::string& warning : warnings) texts << QString::fromLocal8Bit(warning);  // system messages, file names
     warningPanel_->setText(texts.join("  |  "));
-    warningPanel_->setToolTip(texts.join("\n"));
+    warningPanel_->setToolTip(PlainToolTip(texts.join("\n")));
     warningPanel_->show();
 }
 
@@ -424,7 +429,7 @@ void MainWindow::ShowTextFile(const std::string& name) {
     editor_->setFocus();
     ShownFileName = name;
     statusPanels_[2]->setText("   " + DisplayPath(name));
-    statusPanels_[2]->setToolTip(DisplayPath(name));  // whole where the panel shortens it
+    statusPanels_[2]->setToolTip(PlainToolTip(DisplayPath(name)));  // whole where the panel shortens it
 }
 
 void MainWindow::RunDecode() {
@@ -485,7 +490,7 @@ void MainWindow::PointFileListAt(const std::string& folder) {
         auto* item = new QListWidgetItem(DisplayPath(name), fileList_);
         item->setData(Qt::UserRole, QByteArray::fromStdString(name));  // the name shown may not be the file's
         // A name wider than the narrow list is read in full from its tooltip.
-        item->setToolTip(item->text());
+        item->setToolTip(PlainToolTip(item->text()));
     }
 }
 

@@ -5,6 +5,8 @@
 #include "app/qt/cp1252_codec.h"
 #include "app/qt/error_report.h"
 #include "app/qt/listing_view.h"
+#include "app/qt/plain_text.h"
+#include "app/view_text.h"
 #include "env/text_file.h"
 
 #include <QBuffer>
@@ -199,7 +201,8 @@ QString SignalChartView::HoverText(QPoint pos) const {
             if (best >= 0) line = best;
         }
     }
-    return QString("Zeile %1: %2").arg(line + 1).arg(FromCp1252(lineText_(line)));
+    // A long line (a binary file decoded as a capture) is cut as the view shows it.
+    return QString("Zeile %1: %2").arg(line + 1).arg(FromCp1252(ShownLine(lineText_(line))));
 }
 
 void SignalChartView::DrawTrace(QPainter& painter, const SignalTrace& trace, Row row, QColor color) const {
@@ -435,7 +438,7 @@ bool SignalChartView::event(QEvent* event) {
         if (text.isEmpty()) {
             QToolTip::hideText();
         } else {
-            QToolTip::showText(help->globalPos(), text, this);
+            QToolTip::showText(help->globalPos(), PlainToolTip(text), this);
         }
         return true;
     }
