@@ -903,10 +903,10 @@ void GuiTest::eachToolIsOneUndoStep() {
 
     // A tool that changes nothing leaves the selection alone.
     view->setSelection(20, 2, 20, 9);
-    const std::string selected = view->SelectedText();
+    const std::string selected = view->SelectedUtf8();
     Find<QLineEdit>("Edit1")->setText("kommt nicht vor");
     Click("Button1");
-    QCOMPARE(view->SelectedText(), selected);
+    QCOMPARE(view->SelectedUtf8(), selected);
 }
 
 void GuiTest::saveWarnsOfCharactersTheFileCannotHold() {
@@ -970,7 +970,7 @@ void GuiTest::findBarCountsAndMoves() {
     QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(count->text(), QString("3 von 3"));
     QCOMPARE(form_->Editor()->CurrentLine(), 15);
-    QCOMPARE(QString::fromStdString(form_->Editor()->SelectedText()), QString("PORT["));
+    QCOMPARE(QString::fromStdString(form_->Editor()->SelectedUtf8()), QString("PORT["));
 
     field->clear();
     QTest::keyClicks(field, "port[b2]");
@@ -990,6 +990,14 @@ void GuiTest::findBarCountsAndMoves() {
         QTest::keyClick(from, Qt::Key_Escape);
         QVERIFY2(!bar->isVisible(), from->objectName().toLatin1().constData());
     }
+
+    // A selected character Windows-1252 lacks is searched as itself, not as "?".
+    form_->Editor()->setText("a ? b\nc \u2192 d");
+    form_->Editor()->setSelection(1, 2, 1, 3);
+    QTest::keyClick(form_->Editor(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(field->text(), QString("\u2192"));
+    QCOMPARE(count->text(), QString("1 von 1"));
+    QCOMPARE(form_->Editor()->CurrentLine(), 1);
 }
 
 void GuiTest::resultsPaneAndQuickSearches() {

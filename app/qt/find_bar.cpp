@@ -171,9 +171,10 @@ void FindBar::Open() {
     startPos_ = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
     show();
     results_->show();
-    const std::string selected = view_->SelectedText();
+    // As shown: a typed character Windows-1252 lacks is searched as itself.
+    const std::string selected = view_->SelectedUtf8();
     if (!selected.empty() && selected.find('\n') == std::string::npos && selected.size() < 200) {
-        text_->setText(FromCp1252(selected));
+        text_->setText(QString::fromStdString(selected));
         TextEdited();
     }
     text_->setFocus();

@@ -545,13 +545,6 @@ std::string_view ListingView::OneSelection() const {
     return {text, static_cast<size_t>(to - from)};
 }
 
-std::string ListingView::SelectedText() const {
-    if (SendScintilla(Sci::SCI_GETSELECTIONS) > 1) return Utf8ToCp1252(SelectionPieces());
-    const std::string_view selected = OneSelection();
-    if (const std::string* full = FullLineOf(selected)) return *full;
-    return Utf8ToCp1252(selected);
-}
-
 std::string ListingView::SelectedUtf8() const {
     if (SendScintilla(Sci::SCI_GETSELECTIONS) > 1) return SelectionPieces();
     const std::string_view selected = OneSelection();

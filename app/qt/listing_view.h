@@ -80,10 +80,8 @@ public:
     std::string Line(int idx) const;
     void ReplaceLine(int idx, const std::string& text);
     void InsertLine(int idx, const std::string& text);
-    // The selection as Windows-1252 bytes, and as the view shows it (UTF-8).
-    // A rectangle gives its pieces, one a line; a shortened line selected
-    // whole gives its full line.
-    std::string SelectedText() const;
+    // The selection as the view shows it (UTF-8): a rectangle gives its
+    // pieces, one a line; a shortened line selected whole gives its full line.
     std::string SelectedUtf8() const;
     // Replaces the content with Windows-1252 text (lines joined by "\n"), as one undo step.
     void SetLines(const std::string& text);
