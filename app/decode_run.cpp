@@ -107,10 +107,11 @@ std::string VcdNameFor(const std::string& listingName) {
 std::string WriteSignalVcd(const std::string& captureFileName, const std::string& listingName) {
     const std::string vcdName = VcdNameFor(listingName);
     struct stat capture {};
-    // Standard input is no file a VCD could overwrite ("-" names no file here).
-    if (captureFileName != kStandardStream && ::stat(captureFileName.c_str(), &capture) == 0) {
-        RefuseSelfOverwrite(capture, vcdName);
-    }
+    // Standard input may be read from a file too ("- < x.vcd").
+    const bool found = captureFileName == kStandardStream
+                           ? ::fstat(STDIN_FILENO, &capture) == 0 && S_ISREG(capture.st_mode)
+                           : ::stat(captureFileName.c_str(), &capture) == 0;
+    if (found) RefuseSelfOverwrite(capture, vcdName);
 
     // Only the lines that decide the header are kept; the rest stream
     // through, so a big listing costs the chart's memory, not its own.

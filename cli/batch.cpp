@@ -284,7 +284,12 @@ void RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, Repor
 
         std::vector<pollfd> polls;
         for (const Worker& worker : running) polls.push_back({worker.fd, POLLIN, 0});
-        if (::poll(polls.data(), polls.size(), -1) < 0) continue;  // EINTR
+        if (::poll(polls.data(), polls.size(), -1) < 0) {
+            // EINTR, or ENOMEM: the kernel short of memory for a moment
+            // (the descriptors are the workers' own, so nothing else).
+            if (errno != EINTR) ::usleep(10000);
+            continue;
+        }
         for (size_t i = polls.size(); i-- > 0;) {
             if (polls[i].revents == 0) continue;
             Worker& worker = running[i];
@@ -330,33 +335,30 @@ std::string ListingTarget(const CliOptions& options, const std::string& capture)
     return FullPathFrom(FullPath(options.outDir), name);
 }
 
-namespace {
-
-// A name's file by its identity, so that every link to it gives the same
-// key: the file itself where it exists (a listing name may be a link that
-// leads anywhere), else its folder and name.
-std::string FileIdentity(const std::string& fileName) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0) return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    std::string folder = FolderPart(fileName);
-    if (::stat(folder.c_str(), &st) == 0) folder = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-    return folder + "/" + FileNamePart(fileName);
-}
-
-}  // namespace
-
 std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets,
                              bool withVcd) {
+    constexpr size_t kEveryCapture = SIZE_MAX;
     struct Output {
         size_t capture;
         std::string name;
     };
     std::map<std::string, Output> outputs;  // by the file's identity
+    // Names or listings go there: redirected into a file of the run, they would write over it.
+    if (std::string out = OpenFileIdentity(STDOUT_FILENO); !out.empty()) {
+        outputs.emplace(std::move(out), Output{kEveryCapture, "die Standardausgabe"});
+    }
     const auto add = [&](size_t capture, const std::string& name) -> std::string {
         const auto [at, added] = outputs.emplace(FileIdentity(name), Output{capture, name});
         if (added) return {};
-        return "zwei Captures ergäben dieselbe " + std::string(name == targets[capture] ? "Liste " : "Datei ") + name +
-               ": " + captures[at->second.capture] + " und " + captures[capture];
+        const std::string what = name == targets[capture] ? "Liste " : "Datei ";
+        if (at->second.capture == kEveryCapture) {
+            return "die Standardausgabe ist die " + what + name + " von " + captures[capture];
+        }
+        if (at->second.capture == capture) {  // a VCD name that leads to its own listing
+            return "die VCD-Datei " + name + " wäre die Liste " + at->second.name + " von " + captures[capture];
+        }
+        return "zwei Captures ergäben dieselbe " + what + name + ": " + captures[at->second.capture] + " und " +
+               captures[capture];
     };
     for (size_t i = 0; i < targets.size(); ++i) {
         if (targets[i] == kStandardStream) continue;
@@ -367,12 +369,14 @@ std::string SameListingError(const std::vector<std::string>& captures, const std
     // An output that is another capture of the run would be written while
     // that one is read. Its own capture its run refuses by itself.
     for (size_t i = 0; i < captures.size(); ++i) {
-        if (captures[i] == kStandardStream) continue;
-        const auto at = outputs.find(FileIdentity(CaptureTarget(captures[i])));
-        if (at != outputs.end() && at->second.capture != i) {
-            return "die Datei " + at->second.name + " von " + captures[at->second.capture] + " wäre der Capture " +
-                   captures[i];
-        }
+        const std::string capture =
+            captures[i] == kStandardStream ? OpenFileIdentity(STDIN_FILENO) : FileIdentity(CaptureTarget(captures[i]));
+        const auto at = capture.empty() ? outputs.end() : outputs.find(capture);
+        if (at == outputs.end() || at->second.capture == i) continue;
+        const std::string output = at->second.capture == kEveryCapture
+                                       ? at->second.name
+                                       : "die Datei " + at->second.name + " von " + captures[at->second.capture];
+        return output + " wäre der Capture " + (captures[i] == kStandardStream ? "- (Standardeingabe)" : captures[i]);
     }
     return {};
 }

@@ -26,7 +26,9 @@ std::string OutputFolderError(const CliOptions& options);
 
 // The error text when two captures would write one file (the same name, or
 // the same file through a link), or a listing would be another capture of
-// the run; with withVcd the VCD beside each listing counts too. Else empty.
+// the run; with withVcd the VCD beside each listing counts too. Standard
+// output redirected into a file counts as an output of every capture, and
+// standard input from a file as the capture "-". Else empty.
 std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets,
                              bool withVcd);
 

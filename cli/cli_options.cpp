@@ -76,7 +76,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
             options.captures.push_back(arg);
             continue;
         }
-        // "--jobs N" and "--jobs=N" alike; the same for --out-dir.
+        // "--jobs N" and "--jobs=N" alike; the same for --out-dir and --types.
         auto valueOf = [&](std::string_view option, std::string& value) {
             if (arg == option) {
                 if (i + 1 == args.size()) return false;
@@ -115,10 +115,14 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
             options.doors = true;
         } else if (arg == "--vcd") {
             options.vcd = true;
-        } else if (arg.rfind("--types=", 0) == 0) {
-            auto filter = ParseEventTypeList(std::string_view(arg).substr(8));
+        } else if (arg == "--types" || arg.rfind("--types=", 0) == 0) {
+            if (!valueOf("--types", value)) {
+                error = "--types braucht eine Typenliste";
+                return std::nullopt;
+            }
+            auto filter = ParseEventTypeList(value);
             if (!filter) {
-                error = "ungültige Typenliste: " + arg.substr(8);
+                error = "ungültige Typenliste: " + value;
                 return std::nullopt;
             }
             options.eventFilter = *filter;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace capdecode {
@@ -87,6 +89,45 @@ std::string FolderPart(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return {};
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+namespace {
+
+std::string InodeKey(const struct stat& st) {
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// Follows links as long as they lead nowhere; as many hops as the kernel takes.
+std::string FollowDanglingLinks(std::string name) {
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t size = ::readlink(name.c_str(), target.data(), target.size());
+        if (size <= 0) break;
+        target.resize(static_cast<size_t>(size));
+        const std::string folder = FolderPart(name);
+        name = target[0] == '/' || folder.empty() ? target : folder + "/" + target;
+    }
+    return name;
+}
+
+}  // namespace
+
+std::string FileIdentity(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0) return InodeKey(st);
+    const std::string name = FollowDanglingLinks(fileName);
+    if (::stat(name.c_str(), &st) == 0) return InodeKey(st);  // created meanwhile
+    std::string folder = FolderPart(name);
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) == 0) folder = InodeKey(st);
+    return folder + "/" + FileNamePart(name);
+}
+
+std::string OpenFileIdentity(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return InodeKey(st);
 }
 
 }  // namespace capdecode

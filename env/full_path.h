@@ -22,4 +22,13 @@ std::string FileNamePart(const std::string& path);
 // The folder part of a path (everything before the last "/"), "/" for the root.
 std::string FolderPart(const std::string& path);
 
+// A key that is the same for every name of one file (links, a second
+// spelling): the file's device and inode where it exists, else its folder's
+// and its name. A link that leads nowhere yet is followed first, as a write
+// through it would create the file it leads to.
+std::string FileIdentity(const std::string& fileName);
+// The same key for the plain file open as fd; empty for a pipe, terminal
+// or device, which are no file an output could overwrite.
+std::string OpenFileIdentity(int fd);
+
 }  // namespace capdecode

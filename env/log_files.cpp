@@ -31,12 +31,7 @@ std::string LogOnFileName() {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) {
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    }
-    return FullPath(a) == FullPath(b);
+    return !a.empty() && !b.empty() && FileIdentity(a) == FileIdentity(b);
 }
 
 // A log that cannot be written stops the start; the error says which

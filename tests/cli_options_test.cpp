@@ -46,10 +46,11 @@ TEST(ParseCliOptions, SortsArgumentsAndRejectsBadOnes) {
 
 TEST(ParseCliOptions, BatchOptions) {
     std::string error;
-    auto spaced = ParseCliOptions({"cli", "--jobs", "3", "--out-dir", "out", "a.cap", "-"}, error);
+    auto spaced = ParseCliOptions({"cli", "--jobs", "3", "--out-dir", "out", "--types", "PORTS", "a.cap", "-"}, error);
     ASSERT_TRUE(spaced) << error;
     EXPECT_EQ(spaced->jobs, 3u);
     EXPECT_EQ(spaced->outDir, "out");
+    EXPECT_EQ(spaced->eventFilter.Bits(), 1u << 6);
     EXPECT_EQ(spaced->captures, (std::vector<std::string>{"a.cap", "-"}));
     auto joined = ParseCliOptions({"cli", "--jobs=2", "--stdout", "-"}, error);
     ASSERT_TRUE(joined) << error;
@@ -66,6 +67,7 @@ TEST(ParseCliOptions, BatchOptions) {
         {"cli", "--jobs=", "a.cap"},      {"cli", "a.cap", "--out-dir"},     {"cli", "--out-dir=", "a.cap"},
         {"cli", "--stdout", "--out-dir", "o", "a.cap"},                      {"cli", "-"},
         {"cli", "--stdout", "-", "-"},    {"cli", "--vcd", "--stdout", "a.cap"}, {"cli", ""},
+        {"cli", "a.cap", "--types"},
     };
     for (const auto& args : bad) {
         EXPECT_FALSE(ParseCliOptions(args, error)) << args[1] << " " << args.back();

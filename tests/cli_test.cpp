@@ -513,6 +513,12 @@ TEST_F(CliTest, UsageErrorsAndListingClashesDecodeNothing) {
     std::filesystem::create_symlink("../daten/tuerstoerung.cap", dir_.File("kopie/y.TXT"));
     std::filesystem::copy_file(dir_.File("daten/gestoert.cap"), dir_.File("kopie/z.cap"));
     std::filesystem::create_symlink("../daten/tuerstoerung.cap", dir_.File("kopie/z.vcd"));
+    // Links that lead nowhere yet: a write through them creates the file they name.
+    std::filesystem::create_symlink("../daten/tuerstoerung.TXT", dir_.File("kopie/v.TXT"));
+    std::filesystem::create_symlink("u.TXT", dir_.File("kopie/u.vcd"));
+    for (const char* name : {"v", "u"}) {
+        std::filesystem::copy_file(dir_.File("daten/gestoert.cap"), dir_.File("kopie/") + name + ".cap");
+    }
     const std::string capture = ReadBytes(dir_.File("daten/tuerstoerung.cap"));
     struct Case {
         const char* args;
@@ -528,6 +534,8 @@ TEST_F(CliTest, UsageErrorsAndListingClashesDecodeNothing) {
         {"--jobs 2 daten/tuerstoerung.cap daten/gestoert.cap kopie/x.cap", "dieselbe Liste "},
         {"daten/tuerstoerung.cap kopie/y.cap", "wäre der Capture daten/tuerstoerung.cap"},
         {"--vcd daten/tuerstoerung.cap kopie/z.cap", "wäre der Capture daten/tuerstoerung.cap"},
+        {"daten/tuerstoerung.cap kopie/v.cap", "dieselbe Liste "},
+        {"--vcd daten/tuerstoerung.cap kopie/u.cap", "die VCD-Datei " /* over its own listing */},
     };
     for (const Case& c : cases) {
         const RunResult run = RunCli(dir_.Path(), c.args);
@@ -539,6 +547,42 @@ TEST_F(CliTest, UsageErrorsAndListingClashesDecodeNothing) {
         EXPECT_EQ(ReadBytes(dir_.File("daten/gestoert.TXT")), "alt") << c.args;
     }
     EXPECT_EQ(ReadBytes(dir_.File("daten/tuerstoerung.cap")), capture) << "the capture behind a listing's link";
+}
+
+TEST_F(CliTest, StandardStreamsFromFilesAreFilesOfTheRun) {
+    std::filesystem::create_directory(dir_.File("aus"));
+    const std::string capture = ReadBytes(dir_.File("daten/gestoert.cap"));
+    test::WriteBytes(dir_.File("daten/gestoert.TXT"), "alt");
+    test::WriteBytes(dir_.File("aus/gestoert.TXT"), "alt");
+    std::filesystem::copy_file(dir_.File("daten/gestoert.cap"), dir_.File("aus/stdin.vcd"));
+    struct Case {
+        const char* args;
+        int exitCode;
+        const char* message;
+        const char* file;  // must keep its content
+    } cases[] = {
+        {"daten/tuerstoerung.cap daten/gestoert.cap >>daten/gestoert.TXT", 2,
+         "die Standardausgabe ist die Liste ", "daten/gestoert.TXT"},
+        {"--stdout daten/tuerstoerung.cap daten/gestoert.cap >>daten/gestoert.cap", 2,
+         "die Standardausgabe wäre der Capture daten/gestoert.cap", "daten/gestoert.cap"},
+        {"--out-dir aus daten/gestoert.cap - <aus/gestoert.TXT", 2, "wäre der Capture - (Standardeingabe)",
+         "aus/gestoert.TXT"},
+        // Its own VCD the run refuses, as it does its own listing.
+        {"--vcd --out-dir aus - <aus/stdin.vcd", 1, "aus/stdin.vcd: Permission denied", "aus/stdin.vcd"},
+    };
+    for (const Case& c : cases) {
+        const std::string before = ReadBytes(dir_.File(c.file));
+        const std::string command = "cd " + Quoted(dir_.Path()) +
+                                    " && LC_ALL=C XDG_CONFIG_HOME=/nonexistent/capdecode-tests " +
+                                    Quoted(CAPDECODE_CLI_PATH) + " >/dev/null " + c.args + " 2>err";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.args;
+        EXPECT_NE(ReadBytes(dir_.File("err")).find(c.message), std::string::npos) << c.args << ": "
+                                                                                  << ReadBytes(dir_.File("err"));
+        EXPECT_EQ(ReadBytes(dir_.File(c.file)), before) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(dir_.File("daten/tuerstoerung.TXT"))) << c.args;
+    }
+    EXPECT_EQ(ReadBytes(dir_.File("daten/gestoert.cap")), capture);
 }
 
 TEST_F(CliTest, ClosedStandardStreamsStayOutOfTheLogs) {
