@@ -151,9 +151,11 @@ TemplateField FindTemplateField(std::string_view templ, char letter) {
     if (bracket == std::string_view::npos) return {};
     TemplateField field{letter, bracket + 1, 9};  // bits: eight places and the "]"
     if (letter == 'b') return field;
-    // A third letter makes three places whatever stands between.
+    // A third "d" makes three places whatever stands between; a hex field
+    // has three only as "[hhh" ("[h]h" is one digit and a suffix).
     auto letterAt = [&](size_t i) { return i < templ.size() && templ[i] == letter; };
-    field.places = letterAt(field.at + 2) ? 3 : letterAt(field.at + 1) ? 2 : 1;
+    const bool third = letterAt(field.at + 2) && (letter == 'd' || letterAt(field.at + 1));
+    field.places = third ? 3 : letterAt(field.at + 1) ? 2 : 1;
     return field;
 }
 

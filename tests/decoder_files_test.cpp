@@ -154,6 +154,8 @@ TEST(TemplateFields, FillRules) {
         {"only the first field is filled", 'd', "[d] [d]", 7, "[7] [d]"},
         {"one-place hex shows the high digit", 'h', "[h]", 0xAB, "[A]"},
         {"three-place hex takes a leading zero", 'h', "[hhh]", 0xAB, "[0AB]"},
+        {"an h after the field is a suffix, not a third place", 'h', "[h]h", 0xAB, "[A]h"},
+        {"a third h needs the second", 'h', "[hxh]", 0xAB, "[Axh]"},
         {"bit field overwrites ten positions", 'b', "x[bbbbbbbb]y", 0x81, "x[10000001]y"},
         {"bit field near the end lengthens the text", 'b', "x[bb", 0x81, "x[10000001]"},
     };
