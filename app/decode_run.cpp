@@ -159,10 +159,15 @@ std::string WriteSignalVcd(const std::string& captureFileName, const std::string
 }
 
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options) {
+    return WriteListing(captureFileName, ListingNameFor(captureFileName), options);
+}
+
+std::string WriteListing(const std::string& captureFileName, const std::string& listingName,
+                         const DecodeRunOptions& options) {
     // Before the listing is created: a decoder file that turned unreadable
     // must not leave an old listing emptied.
     RefreshDecoderFile();
-    return WriteListingTo(captureFileName, ListingNameFor(captureFileName), options);
+    return WriteListingTo(captureFileName, listingName, options);
 }
 
 std::string WriteListingTo(const std::string& captureFileName, const std::string& listingName,

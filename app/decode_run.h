@@ -39,7 +39,7 @@ struct DecodeRunOptions {
     FileKinds files = FileKinds::Any;
 };
 
-// The names the main window reads from the settings while it is created.
+// The settings a session reads before the decoder starts.
 struct DecodeSettings {
     std::string DecoderFileName;
     std::string ErrorFileName;
@@ -72,6 +72,9 @@ std::string WriteSignalVcd(const std::string& captureFileName, const std::string
 // Throws FileError at the first failed file operation. The listing is never
 // written over its own capture file (same name or the same file by a link).
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options);
+// The same into listingName (a batch's --out-dir or standard output).
+std::string WriteListing(const std::string& captureFileName, const std::string& listingName,
+                         const DecodeRunOptions& options);
 
 // Decodes into listingName instead of the name beside the capture; either
 // may be kStandardStream, which the header then shows as it is. Reads the

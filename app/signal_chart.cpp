@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <queue>
+#include <stdexcept>
 
 namespace capdecode {
 namespace {
@@ -144,6 +146,11 @@ void SignalChartBuilder::SetLevel(int channel, BitLevel level, int lineIdx) {
 }
 
 void SignalChartBuilder::AddLine(std::string_view line) {
+    // Line indexes are int, as the view's are; a VCD of a longer listing
+    // would wrap round.
+    if (chart_.lineCount == std::numeric_limits<int>::max()) {
+        throw std::runtime_error("Signaldiagramm: die Liste hat mehr als 2147483647 Zeilen");
+    }
     const int lineIdx = chart_.lineCount++;
     if (static_cast<size_t>(lineIdx) < headerLines_) return;
     const LineClass lineClass = ClassifyBodyLine(line);

@@ -5,7 +5,6 @@
 #include "app/session.h"
 #include "cli/batch.h"
 #include "cli/cli_options.h"
-#include "decoder/decoder_file.h"
 #include "decoder/line_decoder.h"
 #include "env/text_file.h"
 #include "env/warnings.h"
@@ -112,14 +111,12 @@ int main(int argc, char** argv) {
     EventFilter = cli->eventFilter;
 
     bool anyFailed = !RunBatch(cli->captures, cli->jobs, !cli->toStdout, cli->toStdout, [&](size_t i) {
-        // A decoder file changed since the last capture is read again, as
-        // before each run of the desktop program.
-        RefreshDecoderFile();
         // Each file starts from an empty drive state, so a result never
-        // depends on the files decoded before it.
+        // depends on the files decoded before it; and, as each run of the
+        // desktop program, from the decoder file as it is now.
         const DecodeRunOptions options = AnnotatedRunOptions(session, cli->drive, cli->doors);
         const std::string capture = CaptureTarget(cli->captures[i]);
-        CaptureOutcome outcome{WriteListingTo(capture, targets[i], options), {}, {}};
+        CaptureOutcome outcome{WriteListing(capture, targets[i], options), {}, {}};
         if (cli->vcd) {
             try {
                 const std::string vcd = WriteSignalVcd(capture, outcome.written);

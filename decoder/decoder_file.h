@@ -29,7 +29,8 @@ void AppendFilledTemplate(std::string& out, std::string_view templ, const Templa
 
 // The decoder file. Edits to it must reach the next decode run, but parsing it
 // at every lookup would make a lookup cost grow with the file, so it keeps a
-// parsed copy that Refresh() reloads when the file's size or time changed.
+// parsed copy that Refresh() reloads when the file changed (size, times,
+// inode) or could no longer be read.
 class DecoderFile {
 public:
     // The entries of one section "class:group" that an event can use. Flat,

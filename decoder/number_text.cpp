@@ -1,6 +1,5 @@
 #include "decoder/number_text.h"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace capdecode {
@@ -13,18 +12,6 @@ void AppendLongDecimal(std::string& out, unsigned value) {
         value /= 10;
     } while (value != 0);
     out.append(first, static_cast<size_t>(digits + sizeof digits - first));
-}
-
-void AppendLongRightAligned(std::string& out, unsigned value, unsigned width) {
-    // Blanks first, then the digits from the right into the same place.
-    unsigned digits = 1;
-    for (unsigned rest = value; rest >= 10; rest /= 10) ++digits;
-    out.resize(out.size() + std::max(digits, width), ' ');
-    char* last = out.data() + out.size();
-    do {
-        *--last = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
 }
 
 void AppendPlainNumbers(std::string& out, unsigned first, unsigned second, unsigned third) {

@@ -12,7 +12,6 @@ namespace capdecode {
 
 // Wider numbers than the inline forms below take.
 void AppendLongDecimal(std::string& out, unsigned value);
-void AppendLongRightAligned(std::string& out, unsigned value, unsigned width);
 
 // Writers into a caller's char buffer, each returning the place after what it
 // wrote: a formatter builds its fixed part aside and appends it once, as each
@@ -89,16 +88,6 @@ inline void AppendDecimal(std::string& out, unsigned value) {
     out.append(text, static_cast<size_t>(PutDecimal(text, value) - text));
 }
 
-// value in decimal, right-aligned in width columns, filled with blanks; a
-// wider number takes the columns it needs.
-inline void AppendRightAligned(std::string& out, unsigned value, unsigned width) {
-    if (width > 4 || value >= 10000) {
-        AppendLongRightAligned(out, value, width);
-        return;
-    }
-    char text[8];
-    out.append(text, static_cast<size_t>(PutRightAligned(text, value, width) - text));
-}
 // "first:second,third" in decimal: the bare numbers of an event.
 void AppendPlainNumbers(std::string& out, unsigned first, unsigned second, unsigned third);
 // A byte as two upper-case hexadecimal digits.

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <sys/stat.h>
 
 namespace capdecode {
@@ -174,9 +175,15 @@ void ReportDirectories() {
 }
 
 void CloseEnvironment() {
+    // A log that fails to close is reported after the rest is closed too.
+    std::exception_ptr logFailure;
     if (SettingsFileFound) {
         IniStore.reset();
-        CloseLogs();
+        try {
+            CloseLogs();
+        } catch (...) {
+            logFailure = std::current_exception();
+        }
         LanguageStore.reset();
     }
     Directories = {};
@@ -184,6 +191,7 @@ void CloseEnvironment() {
     SettingsFileName.clear();
     SettingsRelativeFolder.clear();
     BaseDir.clear();
+    if (logFailure) std::rethrow_exception(logFailure);
 }
 
 std::vector<std::string> ConfigSettingsFolders() {

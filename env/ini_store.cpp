@@ -21,6 +21,9 @@ public:
             view_ = long_;
         }
     }
+    // The view points into the object itself.
+    LowerName(const LowerName&) = delete;
+    LowerName& operator=(const LowerName&) = delete;
     std::string_view View() const { return view_; }
 
 private:

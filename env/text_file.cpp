@@ -1,6 +1,7 @@
 #include "env/text_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -25,6 +26,24 @@ std::runtime_error NotAPlainFileError(const std::string& fileName, mode_t mode) 
                        : S_ISSOCK(mode)                 ? "ein Socket"
                                                         : "etwas anderes";
     return std::runtime_error(fileName + ": keine gewöhnliche Datei, sondern " + kind);
+}
+
+// Read from /proc where it can be: umask() can only be asked by setting it,
+// for the whole process, so another thread's new file would meet a mask of 0.
+mode_t CurrentUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status)) {
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        }
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 // Writes all of bytes; 0, or the errno of the failed write.
@@ -172,9 +191,7 @@ void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) 
     if (exists) {
         mode = old.st_mode & 07777;
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+        mode = 0666 & ~CurrentUmask();
     }
     int err = WriteFully(fd, bytes);
     if (err == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) err = errno;

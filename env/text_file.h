@@ -51,7 +51,9 @@ public:
     // Writes to the open descriptor fd (standard output), named fileName in
     // errors; Close() flushes but leaves it open.
     TextFileWriter(int fd, const std::string& fileName);
-    ~TextFileWriter();  // closes without reporting; call Close() to see errors
+    // Closes without writing what is still buffered (a run that failed ends
+    // here); Close() writes it and reports errors.
+    ~TextFileWriter();
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;
     TextFileWriter(TextFileWriter&& other) noexcept;

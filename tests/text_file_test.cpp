@@ -61,6 +61,17 @@ TEST(ReplaceFileAtomically, ReplacesContentAndKeepsPermissions) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
 }
 
+TEST(ReplaceFileAtomically, NewFileTakesTheUmask) {
+    TempDir dir;
+    const mode_t before = ::umask(027);
+    ReplaceFileAtomically(dir.File("new.LST"), "new");
+    const mode_t after = ::umask(before);
+    EXPECT_EQ(after, 027u) << "the mask was changed";
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("new.LST").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
 TEST(ReplaceFileAtomically, WritesThroughALinkToItsFile) {
     TempDir dir;
     WriteBytes(dir.File("real.LST"), "old");

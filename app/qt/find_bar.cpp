@@ -121,7 +121,8 @@ FindBar::FindBar(ListingView* view, QWidget* parent) : QWidget(parent), view_(vi
     row->addWidget(malformed);
     row->addWidget(close);
 
-    results_ = new QListView();
+    // Owned here until the window places it (ResultsPane).
+    results_ = new QListView(this);
     results_->setObjectName("Results");
     results_->setUniformItemSizes(true);
     results_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -435,8 +435,7 @@ void MainWindow::ShowTextFile(const std::string& name) {
 void MainWindow::RunDecode() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     BeginLongRun();
-    DecodeRunOptions options;
-    options.header = session_.header;
+    DecodeRunOptions options = AnnotatedRunOptions(session_, false, false);
     options.progress = [this](size_t lines) { ShowRunProgress(QString("Dekodiere \u2026 %1 Zeilen").arg(lines)); };
     options.files = FileKinds::PlainOnly;  // a FIFO would hold the window
     try {
@@ -533,30 +532,31 @@ void MainWindow::SaveListing() {
     if (chosen.isEmpty()) return;
     // The name shown may not be the file's own bytes (not UTF-8).
     const std::string target = chosen == shown ? ShownFileName : LocalPath(chosen);
-    editor_->SwitchToPlainText();
-    ListingView::Unstorable unstorable;
-    const std::string bytes = editor_->SavedBytes(&unstorable);
-    if (unstorable.count > 0) {
-        const QString message =
-            unstorable.count == 1
-                ? QString("1 Zeichen kann in der Datei (Windows-1252) nicht gespeichert werden und w\u00FCrde als "
-                          "\"?\" gesichert, in Zeile %1, Spalte %2.\n\nTrotzdem sichern?")
-                      .arg(unstorable.line + 1)
-                      .arg(unstorable.column)
-                : QString("%1 Zeichen k\u00F6nnen in der Datei (Windows-1252) nicht gespeichert werden und w\u00FCrden "
-                          "als \"?\" gesichert, das erste in Zeile %2, Spalte %3.\n\nTrotzdem sichern?")
-                      .arg(unstorable.count)
-                      .arg(unstorable.line + 1)
-                      .arg(unstorable.column);
-        if (!confirmLossySave(message)) return;
-    }
-    // A load that failed leaves the view empty and the name of the file
-    // shown before: saving then would empty that file.
-    std::error_code ignored;
-    if (bytes.empty() && std::filesystem::file_size(target, ignored) > 0 && !ignored) {
-        if (!confirmLossySave(QString("Die Ansicht ist leer: %1 w\u00FCrde geleert.\n\nTrotzdem sichern?").arg(chosen))) return;
-    }
+    // The listing's copy of a big view may not fit in memory.
     try {
+        editor_->SwitchToPlainText();
+        ListingView::Unstorable unstorable;
+        const std::string bytes = editor_->SavedBytes(&unstorable);
+        if (unstorable.count > 0) {
+            const QString message =
+                unstorable.count == 1
+                    ? QString("1 Zeichen kann in der Datei (Windows-1252) nicht gespeichert werden und w\u00FCrde als "
+                              "\"?\" gesichert, in Zeile %1, Spalte %2.\n\nTrotzdem sichern?")
+                          .arg(unstorable.line + 1)
+                          .arg(unstorable.column)
+                    : QString("%1 Zeichen k\u00F6nnen in der Datei (Windows-1252) nicht gespeichert werden und w\u00FCrden "
+                              "als \"?\" gesichert, das erste in Zeile %2, Spalte %3.\n\nTrotzdem sichern?")
+                          .arg(unstorable.count)
+                          .arg(unstorable.line + 1)
+                          .arg(unstorable.column);
+            if (!confirmLossySave(message)) return;
+        }
+        // A load that failed leaves the view empty and the name of the file
+        // shown before: saving then would empty that file.
+        std::error_code ignored;
+        if (bytes.empty() && std::filesystem::file_size(target, ignored) > 0 && !ignored) {
+            if (!confirmLossySave(QString("Die Ansicht ist leer: %1 w\u00FCrde geleert.\n\nTrotzdem sichern?").arg(chosen))) return;
+        }
         ReplaceFileAtomically(target, bytes);
     } catch (const std::exception& e) {
         ReportFailure(e);
