@@ -114,6 +114,11 @@ size_t HeaderLineCount(const std::function<std::string(size_t idx)>& lineAt, siz
     return std::min(idx + kListingHeaderLines, lineCount);
 }
 
+std::string_view TrimmedFront(std::string_view line) {
+    const size_t first = line.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : line.substr(first);
+}
+
 bool HasTimeLineShape(std::string_view line) {
     if (line.size() < 10 || !StartsWith(line, "--") || line[4] != ':' || line[7] != ':') return false;
     for (size_t idx : {2, 5, 8}) {
@@ -131,8 +136,7 @@ LineClass ClassifyBodyLine(std::string_view line) {
         }
     }
     const size_t annotationIdx = AnnotationIdx(line, PortId::None);
-    const size_t first = line.find_first_not_of(' ');
-    const std::string_view trimmed = first == std::string_view::npos ? std::string_view() : line.substr(first);
+    const std::string_view trimmed = TrimmedFront(line);
 
     if (HasTimeLineShape(trimmed)) return {LineKind::Time, PortId::None, annotationIdx};
     if (StartsWith(trimmed, ";")) return {LineKind::Comment, PortId::None, annotationIdx};
@@ -141,7 +145,7 @@ LineClass ClassifyBodyLine(std::string_view line) {
     const std::string_view classText = ClassText(trimmed);
     if (classText.empty()) return {LineKind::Text, PortId::None, annotationIdx};
     if (IsPanicText(classText)) return {LineKind::Panic, PortId::None, annotationIdx};
-    if (StartsWith(classText, std::string(12, ' ') + ">[")) return {LineKind::ShaftCopy, PortId::None, annotationIdx};
+    if (StartsWith(classText, "            >[")) return {LineKind::ShaftCopy, PortId::None, annotationIdx};
     if (StartsWith(classText, "  EINFAHRT  >[")) return {LineKind::Approach, PortId::None, annotationIdx};
     return {LineKind::Event, PortId::None, annotationIdx, Label(classText)};
 }

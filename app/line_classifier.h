@@ -56,6 +56,9 @@ inline LineClass ClassifyLine(std::string_view line, size_t idx, size_t headerLi
     return ClassifyBodyLine(line);
 }
 
+// line without its leading blanks, where "Shift Text" may have put some.
+std::string_view TrimmedFront(std::string_view line);
+
 // True for the full shape of a time line: "--", then hours, minutes and seconds in two
 // columns each (blank-filled) between colons, then the end or a blank.
 bool HasTimeLineShape(std::string_view line);

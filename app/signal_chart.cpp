@@ -24,11 +24,6 @@ unsigned Bit(BitLevel level) {
     return 1u << static_cast<unsigned>(level);
 }
 
-std::string_view TrimmedFront(std::string_view line) {
-    const size_t first = line.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string_view() : line.substr(first);
-}
-
 // The first index from `from` on whose line is >= key, where all before
 // `from` are below key: a doubling search, cheap when the answer is near.
 template <typename T, typename LineOf>
@@ -212,7 +207,9 @@ void WriteSignalVcd(const SignalChart& chart, const std::function<void(std::stri
     for (int channel = 0; channel < kChannelCount; ++channel) {
         out += "$var wire 1 ";
         out += code(channel);
-        out += " " + PortBitWireName(ChannelPort(channel), ChannelBit(channel)) + " $end\n";
+        out += ' ';
+        out += PortBitWireName(ChannelPort(channel), ChannelBit(channel));
+        out += " $end\n";
     }
     out += std::string("$var wire 1 ") + code(kTimeWire) + " Zeit $end\n";
     out += std::string("$var wire 1 ") + code(kPanicWire) + " PANIC $end\n";
@@ -267,7 +264,9 @@ void WriteSignalVcd(const SignalChart& chart, const std::function<void(std::stri
         Wire& wire = wires[static_cast<size_t>(w)];
         if (at != time) {
             time = at;
-            out += "#" + std::to_string(time) + "\n";
+            out += '#';
+            out += std::to_string(time);
+            out += '\n';
         }
         out += value(wire);
         out += code(w);
@@ -281,7 +280,11 @@ void WriteSignalVcd(const SignalChart& chart, const std::function<void(std::stri
     }
     // Readers drop changes after the last timestamp; this one closes the last line.
     const int64_t end = 2 * int64_t{chart.lineCount};
-    if (end > time) out += "#" + std::to_string(end) + "\n";
+    if (end > time) {
+        out += '#';
+        out += std::to_string(end);
+        out += '\n';
+    }
     sink(out);
 }
 

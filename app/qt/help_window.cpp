@@ -1,5 +1,6 @@
 #include "app/qt/help_window.h"
 
+#include "app/qt/file_names.h"
 #include "app/qt/show_window.h"
 #include "env/text_file.h"
 
@@ -25,7 +26,7 @@ HelpWindow::HelpWindow() : browser_(new QTextBrowser(this)) {
 }
 
 void HelpWindow::ShowTopic(const QString& fileName, const QString& topic) {
-    if (!QFileInfo(fileName).isFile()) throw FileError(ENOENT, QFile::encodeName(fileName).toStdString());
+    if (!QFileInfo(fileName).isFile()) throw FileError(ENOENT, LocalPath(fileName));
     browser_->setSource(QUrl::fromLocalFile(fileName));
     browser_->scrollToAnchor(topic);
     ShowRestored(this);

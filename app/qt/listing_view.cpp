@@ -1,5 +1,6 @@
 #include "app/qt/listing_view.h"
 
+#include "annotate/listing_layout.h"
 #include "app/line_classifier.h"
 #include "app/listing_tools.h"
 #include "app/qt/rtf_text.h"
@@ -679,7 +680,8 @@ void ListingView::OnModified(int position, int type) {
     }
     if (batchDepth_ > 0 || !(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT))) return;
     const int line = static_cast<int>(SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
-    if (static_cast<size_t>(line) <= headerLines_ + 4) {
+    // An edit just below the header may make a stamp there whole.
+    if (static_cast<size_t>(line) <= headerLines_ + kDriveStampLines) {
         const size_t before = headerLines_;
         UpdateHeaderLines();
         ForgetStyling(headerLines_ != before ? 0 : line);

@@ -6,6 +6,7 @@
 #include "app/program_version.h"
 #include "app/qt/cp1252_codec.h"
 #include "app/qt/error_report.h"
+#include "app/qt/file_names.h"
 #include "app/qt/find_bar.h"
 #include "app/qt/help_window.h"
 #include "app/qt/listing_view.h"
@@ -60,14 +61,6 @@ namespace {
 constexpr const char* kInitialCaption = "QEl Corvan55 Decode";
 constexpr const char* kHelpTopic = "Contents";
 constexpr int kStatusPanelWidths[] = {200, 100, 0};  // the least; 0: the rest of the bar
-
-std::string LocalPath(const QString& fileName) {
-    return QFile::encodeName(fileName).toStdString();
-}
-
-QString DisplayPath(const std::string& fileName) {
-    return QFile::decodeName(QByteArray::fromStdString(fileName));
-}
 
 // A status bar label too narrow for its text shows as much as fits, with
 // "…" where text is left out; text() stays the whole text.

@@ -4,6 +4,7 @@
 #include "app/port_bit_names.h"
 #include "app/qt/cp1252_codec.h"
 #include "app/qt/error_report.h"
+#include "app/qt/file_names.h"
 #include "app/qt/listing_view.h"
 #include "app/qt/plain_text.h"
 #include "app/view_text.h"
@@ -65,10 +66,6 @@ std::vector<int> PortChannels(PortId port) {
     std::vector<int> channels;
     for (int bit = 0; bit < 8; ++bit) channels.push_back(ChannelIndex(port, bit));
     return channels;
-}
-
-std::string LocalPath(const QString& fileName) {
-    return QFile::encodeName(fileName).toStdString();
 }
 
 }  // namespace
@@ -614,7 +611,7 @@ QString SignalChartWindow::ProposedName(const char* extension) const {
     const std::string listing = listingName ? listingName() : std::string();
     if (listing.empty()) return QString("signale.") + extension;
     const std::string vcd = VcdNameFor(listing);
-    return QFile::decodeName(QByteArray::fromStdString(vcd.substr(0, vcd.size() - 3) + extension));
+    return DisplayPath(vcd.substr(0, vcd.size() - 3) + extension);
 }
 
 void SignalChartWindow::ExportVcd() {
