@@ -3,6 +3,7 @@
 #include "app/view_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace capdecode {
@@ -73,6 +74,36 @@ SearchMatches FindAllMatches(std::string_view text, std::string_view needle, boo
     while (!search.Continue(text, size_t{64} << 20)) {
     }
     return search.Matches();
+}
+
+SearchMatches WithMatchesInFullLines(const SearchMatches& matches, std::string_view text,
+                                     const std::vector<ShortenedLine>& shortened, std::string_view needle,
+                                     bool matchCase) {
+    SearchMatches merged;
+    size_t next = 0;  // the next match not yet taken over
+    const auto takeUpTo = [&](size_t pos) {
+        for (; next < matches.pos.size() && matches.pos[next] < pos; ++next) {
+            merged.pos.push_back(matches.pos[next]);
+            merged.lines.push_back(matches.lines[next]);
+        }
+    };
+    size_t lineIdx = 0;
+    size_t countedTo = 0;
+    for (const ShortenedLine& line : shortened) {
+        takeUpTo(line.start);
+        lineIdx += static_cast<size_t>(std::count(text.begin() + static_cast<long>(countedTo),
+                                                  text.begin() + static_cast<long>(line.start), '\n'));
+        countedTo = line.start;
+        // The matches in the shown text are replaced by those in the whole line.
+        while (next < matches.pos.size() && matches.pos[next] <= line.start + line.shownSize) ++next;
+        const size_t markPos = line.start + Cp1252ToUtf8(line.full->substr(0, kShownLineLimit)).size();
+        for (size_t offset : FindAllMatches(Cp1252ToUtf8(*line.full), needle, matchCase).pos) {
+            merged.pos.push_back(offset + needle.size() <= markPos - line.start ? line.start + offset : markPos);
+            merged.lines.push_back(lineIdx);
+        }
+    }
+    takeUpTo(SIZE_MAX);
+    return merged;
 }
 
 bool LineKindSearch::Continue(std::string_view text, size_t sliceLines) {

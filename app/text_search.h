@@ -4,6 +4,7 @@
 // turn in between.
 
 #include "app/line_classifier.h"
+#include "app/view_text.h"
 
 #include <cstddef>
 #include <string>
@@ -40,6 +41,13 @@ private:
 
 // Searches the whole text at once.
 SearchMatches FindAllMatches(std::string_view text, std::string_view needle, bool matchCase);
+
+// matches, the matches of needle in the view's text, with those in the
+// shortened lines taken from each line's full bytes instead; a match in the
+// part the view does not show points at the line's shortening mark.
+SearchMatches WithMatchesInFullLines(const SearchMatches& matches, std::string_view text,
+                                     const std::vector<ShortenedLine>& shortened, std::string_view needle,
+                                     bool matchCase);
 
 // Finds the lines of one kind (ClassifyLine) in the same slices; a match
 // is the start of its line.

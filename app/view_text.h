@@ -68,4 +68,11 @@ struct ViewText {
 };
 ViewText PrepareViewText(std::string_view bytes);
 
+// A line the view shows shortened, where it stands in the view's text.
+struct ShortenedLine {
+    size_t start = 0;  // byte offset of the line in the view's UTF-8 text
+    size_t shownSize = 0;
+    const std::string* full = nullptr;  // its Windows-1252 bytes
+};
+
 }  // namespace capdecode

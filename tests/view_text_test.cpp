@@ -123,6 +123,24 @@ TEST(TextSearch, FindsEveryMatchWithItsLineInAnySliceSize) {
     }
 }
 
+TEST(TextSearch, SearchesShortenedLinesInTheirFullBytes) {
+    // Two long lines, each with a match in the part shown and one past it;
+    // "\xE4" (ä) makes the shown part longer in UTF-8 than in bytes.
+    std::string full = "\xE4 PANIC" + std::string(kShownLineLimit, '.') + "PANIC";
+    const std::string shown = Cp1252ToUtf8(ShownLine(full));
+    const std::string text = "PANIC\n" + shown + "\nx\n" + shown + "\nPANIC";
+    const size_t first = 6;
+    const size_t second = first + shown.size() + 3;
+    const size_t firstMark = first + Cp1252ToUtf8(full.substr(0, kShownLineLimit)).size();
+    const std::vector<ShortenedLine> shortened = {{first, shown.size(), &full}, {second, shown.size(), &full}};
+
+    const SearchMatches merged =
+        WithMatchesInFullLines(FindAllMatches(text, "panic", false), text, shortened, "panic", false);
+    EXPECT_EQ(merged.pos, (std::vector<size_t>{0, first + 3, firstMark, second + 3, second + (firstMark - first),
+                                               text.size() - 5}));
+    EXPECT_EQ(merged.lines, (std::vector<size_t>{0, 1, 1, 3, 3, 4}));
+}
+
 TEST(LineKindSearch, FindsTheLinesOfOneKindPastTheHeaderInAnySliceSize) {
     // Two header lines, then: a malformed line, a panic line, a malformed
     // one with an umlaut (UTF-8 in the view), an empty last line.

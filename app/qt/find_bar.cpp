@@ -275,31 +275,8 @@ void FindBar::SearchSlice() {
 void FindBar::AddMatchesInShortenedLines() {
     const auto shortened = view_->ShortenedLines();
     if (shortened.empty()) return;
-    const std::string_view text = view_->Utf8Text();
-    const std::string needle = text_->text().toUtf8().toStdString();
-    SearchMatches merged;
-    size_t next = 0;  // the next match not yet taken over
-    for (const auto& line : shortened) {
-        for (; next < matches_->pos.size() && matches_->pos[next] < line.start; ++next) {
-            merged.pos.push_back(matches_->pos[next]);
-            merged.lines.push_back(matches_->lines[next]);
-        }
-        const size_t lineIdx =
-            static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(line.start), '\n'));
-        // The matches in the shown text are replaced by those in the whole line;
-        // one in the part not shown points at the mark.
-        while (next < matches_->pos.size() && matches_->pos[next] <= line.start + line.shownSize) ++next;
-        const size_t markPos = line.start + Cp1252ToUtf8(line.full->substr(0, kShownLineLimit)).size();
-        for (size_t offset : FindAllMatches(Cp1252ToUtf8(*line.full), needle, matchCase_->isChecked()).pos) {
-            merged.pos.push_back(offset + needle.size() <= markPos - line.start ? line.start + offset : markPos);
-            merged.lines.push_back(lineIdx);
-        }
-    }
-    for (; next < matches_->pos.size(); ++next) {
-        merged.pos.push_back(matches_->pos[next]);
-        merged.lines.push_back(matches_->lines[next]);
-    }
-    *matches_ = std::move(merged);
+    *matches_ = WithMatchesInFullLines(*matches_, view_->Utf8Text(), shortened, text_->text().toUtf8().toStdString(),
+                                       matchCase_->isChecked());
     model_->Reset();
     model_->AddLines(*matches_, 0);
 }

@@ -309,7 +309,7 @@ bool ListingView::IsShortened(int idx) const {
     return idx >= 0 && idx < LineCount() && FullLineOf(LineUtf8(idx)) != nullptr;
 }
 
-std::vector<ListingView::ShortenedLine> ListingView::ShortenedLines() const {
+std::vector<ShortenedLine> ListingView::ShortenedLines() const {
     std::vector<ShortenedLine> found;
     if (longLines_.empty()) return found;
     const std::string_view text = Utf8Text();

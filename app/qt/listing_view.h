@@ -92,11 +92,6 @@ public:
     std::string_view Utf8Text() const;
     // True while line idx is shown shortened.
     bool IsShortened(int idx) const;
-    struct ShortenedLine {
-        size_t start = 0;  // byte offset of the line in Utf8Text()
-        size_t shownSize = 0;
-        const std::string* full = nullptr;  // its Windows-1252 bytes
-    };
     // The shortened lines now in the view, top to bottom.
     std::vector<ShortenedLine> ShortenedLines() const;
 
