@@ -34,6 +34,11 @@ Session StartDecoding() {
     return session;
 }
 
+std::string DecoderFileToShow(const Session& session) {
+    std::string name = GetDecodeFileName();
+    return name.empty() ? session.settings.DecoderFileName : name;
+}
+
 DecodeRunOptions AnnotatedRunOptions(const Session& session, bool drive, bool doors) {
     DecodeRunOptions options;
     options.header = session.header;

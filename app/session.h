@@ -37,6 +37,11 @@ Session StartDecoding();
 // drive state, which travels with the run.
 DecodeRunOptions AnnotatedRunOptions(const Session& session, bool drive, bool doors);
 
+// The decoder file the button "Decode" shows: the one the settings store names now,
+// else, as the store holds the error-text file once the decoder has
+// started, the one the session decodes with.
+std::string DecoderFileToShow(const Session& session);
+
 // Back to the state at program start, in every layer: the environment (logs
 // closed with their closing lines), the decoder and the drive annotation.
 void ResetProgramState();

@@ -577,12 +577,8 @@ void MainWindow::ShowSettingsFile() {
 }
 
 void MainWindow::ShowDecoderFile() {
-    // The store now holds the error-text file, which rarely names a decoder
-    // file; then the one in use is shown.
-    std::string name = GetDecodeFileName();
-    if (name.empty()) name = session_.settings.DecoderFileName;
     try {
-        ShowTextFile(name);
+        ShowTextFile(DecoderFileToShow(session_));
     } catch (const std::exception&) {
         // Viewing commands ignore their failures.
     }
