@@ -666,68 +666,73 @@ void MainWindow::ToggleEventType(QCheckBox* box) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    // A key that moves the selection decodes the newly selected file; focus
-    // alone, which may set a current entry, does not.
-    if (watched == fileList_ && event->type() == QEvent::KeyPress) {
-        QListWidgetItem* before = fileList_->currentItem();
-        static_cast<QObject*>(fileList_)->event(event);
-        QListWidgetItem* after = fileList_->currentItem();
-        if (after != nullptr && after != before) DecodeListedFile(after);
+    if (watched == fileList_ && event->type() == QEvent::KeyPress && FileListKeyPressed(event)) return true;
+    if (watched == fileList_->viewport() && FileListMouseEvent(event)) return true;
+    if (watched == editor_->viewport() && ListingDragEvent(event)) return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// A key that moves the selection decodes the newly selected file; focus
+// alone, which may set a current entry, does not.
+bool MainWindow::FileListKeyPressed(QEvent* event) {
+    QListWidgetItem* before = fileList_->currentItem();
+    static_cast<QObject*>(fileList_)->event(event);
+    QListWidgetItem* after = fileList_->currentItem();
+    if (after != nullptr && after != before) DecodeListedFile(after);
+    return true;
+}
+
+// Only the left button selects, and it selects the entry pressed: a drag,
+// a release elsewhere or Ctrl would leave an entry selected that was not
+// decoded.
+bool MainWindow::FileListMouseEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) return true;
+        const QPoint at = mouse->position().toPoint();
+        if (event->type() != QEvent::MouseButtonRelease) listPressedAt_ = at;
+        // Below the entries a press would only take the selection away.
+        if (fileList_->itemAt(listPressedAt_) == nullptr) return true;
+        const QPoint to = event->type() == QEvent::MouseButtonRelease ? listPressedAt_ : at;
+        if (mouse->modifiers() == Qt::NoModifier && fileList_->itemAt(to) == fileList_->itemAt(at)) return false;
+        QMouseEvent plain(event->type(), to, fileList_->viewport()->mapToGlobal(to), mouse->button(), mouse->buttons(),
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(fileList_->viewport(), &plain);
         return true;
     }
-    // Only the left button selects, and it selects the entry pressed: a drag,
-    // a release elsewhere or Ctrl would leave an entry selected that was not
-    // decoded.
-    if (watched == fileList_->viewport()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease: {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::LeftButton) return true;
-            const QPoint at = mouse->position().toPoint();
-            if (event->type() != QEvent::MouseButtonRelease) listPressedAt_ = at;
-            // Below the entries a press would only take the selection away.
-            if (fileList_->itemAt(listPressedAt_) == nullptr) return true;
-            const QPoint to = event->type() == QEvent::MouseButtonRelease ? listPressedAt_ : at;
-            if (mouse->modifiers() == Qt::NoModifier && fileList_->itemAt(to) == fileList_->itemAt(at)) break;
-            QMouseEvent plain(event->type(), to, fileList_->viewport()->mapToGlobal(to), mouse->button(),
-                              mouse->buttons(), Qt::NoModifier);
-            QCoreApplication::sendEvent(fileList_->viewport(), &plain);
-            return true;
-        }
-        case QEvent::MouseMove:
-            if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton) return true;
-            break;
-        default:
-            break;
-        }
+    case QEvent::MouseMove:
+        return static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
+    default:
+        return false;
     }
-    // A capture file dropped onto the listing decodes like a "Dekode" choice.
-    const bool dragEvent = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
-                           event->type() == QEvent::Drop;
-    if (watched == editor_->viewport() && dragEvent) {
-        auto* drop = static_cast<QDropEvent*>(event);
-        // A run repainting the window still gets drops (X11 does not count
-        // them as user input): a second run, or text dropped into the view,
-        // would cut into the one going.
-        if (runDepth_ > 0) {
-            drop->ignore();
-            return true;
-        }
-        const QList<QUrl> urls = drop->mimeData()->urls();
-        // The path's own bytes: a name that is not UTF-8 comes percent-encoded.
-        std::string path;
-        if (urls.size() == 1 && urls.front().isLocalFile()) {
-            path = QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1()).toStdString();
-        }
-        if (IsCaptureName(path)) {
-            drop->acceptProposedAction();
-            if (event->type() == QEvent::Drop) DecodeChosenFile(path);
-            return true;
-        }
+}
+
+// A capture file dropped onto the listing decodes like a "Dekode" choice.
+bool MainWindow::ListingDragEvent(QEvent* event) {
+    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop) {
+        return false;
     }
-    return QMainWindow::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    // A run repainting the window still gets drops (X11 does not count
+    // them as user input): a second run, or text dropped into the view,
+    // would cut into the one going.
+    if (runDepth_ > 0) {
+        drop->ignore();
+        return true;
+    }
+    const QList<QUrl> urls = drop->mimeData()->urls();
+    // The path's own bytes: a name that is not UTF-8 comes percent-encoded.
+    std::string path;
+    if (urls.size() == 1 && urls.front().isLocalFile()) {
+        path = QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    }
+    if (!IsCaptureName(path)) return false;
+    drop->acceptProposedAction();
+    if (event->type() == QEvent::Drop) DecodeChosenFile(path);
+    return true;
 }
 
 }  // namespace capdecode

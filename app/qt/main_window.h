@@ -91,6 +91,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The parts of eventFilter; each returns true for an event it took.
+    bool FileListKeyPressed(QEvent* event);
+    bool FileListMouseEvent(QEvent* event);
+    bool ListingDragEvent(QEvent* event);
     void BuildToolBar(QWidget* bar);
     QWidget* BuildSidePanel();
     // Runs a text tool on the view; a tool that fails says why and changes nothing.
