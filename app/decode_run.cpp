@@ -109,7 +109,8 @@ std::string WriteSignalVcd(const std::string& captureFileName, const std::string
     struct stat capture {};
     // Standard input may be read from a file too ("- < x.vcd").
     const bool found = captureFileName == kStandardStream
-                           ? ::fstat(STDIN_FILENO, &capture) == 0 && S_ISREG(capture.st_mode)
+                           ? ::fstat(STDIN_FILENO, &capture) == 0 &&
+                                 (S_ISREG(capture.st_mode) || S_ISFIFO(capture.st_mode))
                            : ::stat(captureFileName.c_str(), &capture) == 0;
     if (found) RefuseSelfOverwrite(capture, vcdName);
 

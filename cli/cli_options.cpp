@@ -36,7 +36,7 @@ const char* const kCliUsage =
     "                  (nur /i= und /m= bleiben Schalter)\n"
     "\n"
     "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler\n"
-    "(auch zwei Captures, die dieselbe Liste ergäben).\n";
+    "(auch Ausgaben, die einander oder einen Capture überschrieben).\n";
 
 const char* const kCliUsageHint = "Aufruf: capdecode-cli [OPTIONEN] CAPTURE...  (alle Optionen: capdecode-cli --help)\n";
 
@@ -116,7 +116,7 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
         } else if (arg == "--vcd") {
             options.vcd = true;
         } else if (arg == "--types" || arg.rfind("--types=", 0) == 0) {
-            if (!valueOf("--types", value)) {
+            if (!valueOf("--types", value) || value.empty()) {
                 error = "--types braucht eine Typenliste";
                 return std::nullopt;
             }

@@ -126,7 +126,7 @@ std::string FileIdentity(const std::string& fileName) {
 
 std::string OpenFileIdentity(int fd) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) return {};
     return InodeKey(st);
 }
 

@@ -27,8 +27,9 @@ std::string FolderPart(const std::string& path);
 // and its name. A link that leads nowhere yet is followed first, as a write
 // through it would create the file it leads to.
 std::string FileIdentity(const std::string& fileName);
-// The same key for the plain file open as fd; empty for a pipe, terminal
-// or device, which are no file an output could overwrite.
+// The same key for the plain file or FIFO open as fd; empty for a
+// terminal or device, which are no file an output could overwrite. (A
+// pipe of the shell has a key no name leads to.)
 std::string OpenFileIdentity(int fd);
 
 }  // namespace capdecode

@@ -555,11 +555,14 @@ TEST_F(CliTest, StandardStreamsFromFilesAreFilesOfTheRun) {
     test::WriteBytes(dir_.File("daten/gestoert.TXT"), "alt");
     test::WriteBytes(dir_.File("aus/gestoert.TXT"), "alt");
     std::filesystem::copy_file(dir_.File("daten/gestoert.cap"), dir_.File("aus/stdin.vcd"));
+    std::filesystem::create_directory(dir_.File("fifo"));
+    ASSERT_EQ(::mkfifo(dir_.File("fifo/stdin.vcd").c_str(), 0600), 0);
     struct Case {
         const char* args;
         int exitCode;
         const char* message;
         const char* file;  // must keep its content
+        const char* before = "";
     } cases[] = {
         {"daten/tuerstoerung.cap daten/gestoert.cap >>daten/gestoert.TXT", 2,
          "die Standardausgabe ist die Liste ", "daten/gestoert.TXT"},
@@ -569,11 +572,13 @@ TEST_F(CliTest, StandardStreamsFromFilesAreFilesOfTheRun) {
          "aus/gestoert.TXT"},
         // Its own VCD the run refuses, as it does its own listing.
         {"--vcd --out-dir aus - <aus/stdin.vcd", 1, "aus/stdin.vcd: Permission denied", "aus/stdin.vcd"},
+        {"--vcd --out-dir fifo - <fifo/stdin.vcd", 1, "fifo/stdin.vcd: Permission denied", "daten/gestoert.cap",
+         "{ cat daten/gestoert.cap >fifo/stdin.vcd & } ; "},
     };
     for (const Case& c : cases) {
         const std::string before = ReadBytes(dir_.File(c.file));
-        const std::string command = "cd " + Quoted(dir_.Path()) +
-                                    " && LC_ALL=C XDG_CONFIG_HOME=/nonexistent/capdecode-tests " +
+        const std::string command = "cd " + Quoted(dir_.Path()) + " && " + c.before +
+                                    "LC_ALL=C XDG_CONFIG_HOME=/nonexistent/capdecode-tests " +
                                     Quoted(CAPDECODE_CLI_PATH) + " >/dev/null " + c.args + " 2>err";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.args;

@@ -384,6 +384,13 @@ TEST_F(LogFilesTest, MainLogOnTheProgramsOwnFileIsRefused) {
     }
     EXPECT_EQ(ReadBytes(dir_.File("logs.txt")), "history\r\n");
 
+    // A link that leads nowhere yet would create the log-on log: the two logs would be one file.
+    std::filesystem::create_symlink("new.log", dir_.File("main.log"));
+    WriteBytes(dir_.File("capdecode.INI"), "[logfiles]\nmainlogfile=main.log\nlogonfile=new.log\n");
+    EXPECT_THROW(InitEnvironment({"capdecode"}), std::runtime_error);
+    ResetEnvironment();
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("new.log")));
+
     // A device is written into, never deleted: both logs may be one.
     WriteBytes(dir_.File("capdecode.INI"), "[logfiles]\nmainlogfile=/dev/null\nlogonfile=/dev/null\n");
     EXPECT_NO_THROW(InitEnvironment({"capdecode"}));

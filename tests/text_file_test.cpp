@@ -66,7 +66,7 @@ TEST(ReplaceFileAtomically, NewFileTakesTheUmask) {
     const mode_t before = ::umask(027);
     ReplaceFileAtomically(dir.File("new.LST"), "new");
     const mode_t after = ::umask(before);
-    EXPECT_EQ(after, 027u) << "the mask was changed";
+    EXPECT_EQ(after, 027u) << "the mask was not put back";
     struct stat st {};
     ASSERT_EQ(::stat(dir.File("new.LST").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
