@@ -32,7 +32,9 @@ std::string ModelFill(std::string templ, char letter, uint8_t value) {
     const size_t at = bracket + 1;
     auto letterAt = [&](size_t i) { return i < templ.size() && templ[i] == letter; };
     std::string digits;
-    size_t places = letterAt(at + 2) ? 3 : letterAt(at + 1) ? 2 : 1;
+    // Three decimal places whatever stands between; three hex places only as "[hhh".
+    const bool third = letterAt(at + 2) && (letter == 'd' || letterAt(at + 1));
+    size_t places = third ? 3 : letterAt(at + 1) ? 2 : 1;
     char buffer[8];
     if (letter == 'd') {
         std::snprintf(buffer, sizeof buffer, places == 3 ? "%03u" : places == 2 ? "%02u" : "%u", value);
