@@ -998,6 +998,7 @@ void GuiTest::findBarCountsAndMoves() {
     QCOMPARE(field->text(), QString("\u2192"));
     QCOMPARE(count->text(), QString("1 von 1"));
     QCOMPARE(form_->Editor()->CurrentLine(), 1);
+    QCOMPARE(Find<QListView>("Results")->model()->index(0, 0).data().toString(), QString("2: c \u2192 d"));
 }
 
 void GuiTest::resultsPaneAndQuickSearches() {

@@ -1,9 +1,7 @@
 #include "app/qt/find_bar.h"
 
-#include "app/qt/cp1252_codec.h"
 #include "app/qt/listing_view.h"
 #include "app/text_search.h"
-#include "app/view_text.h"
 
 #include <QAbstractListModel>
 #include <QCheckBox>
@@ -45,7 +43,7 @@ public:
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
             // Right-aligned to the listing's last number, so that the texts line up.
             const int places = static_cast<int>(std::to_string(view_->LineCount()).size());
-            return QString("%1: ").arg(line + 1, places) + FromCp1252(ShownLine(view_->Line(line)));
+            return QString("%1: ").arg(line + 1, places) + view_->ShownLineText(line);
         }
         if (role == Qt::UserRole) return line;
         return {};

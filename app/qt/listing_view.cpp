@@ -337,6 +337,12 @@ std::string ListingView::Line(int idx) const {
     return std::string(LineBytes(LineUtf8(idx), bytes));
 }
 
+QString ListingView::ShownLineText(int idx) const {
+    if (idx < 0 || idx >= LineCount()) return {};
+    const std::string_view shown = LineUtf8(idx);
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
 std::string_view ListingView::LineBytes(std::string_view shownUtf8, std::string& buffer) const {
     if (const std::string* full = FullLineOf(shownUtf8)) return *full;
     if (IsAscii(shownUtf8)) return shownUtf8;

@@ -78,6 +78,9 @@ public:
     int LineCount() const;
     // The full line as Windows-1252 bytes, also for a shortened long line.
     std::string Line(int idx) const;
+    // Line idx as the view shows it: a long line shortened, typed characters
+    // the file cannot hold kept.
+    QString ShownLineText(int idx) const;
     void ReplaceLine(int idx, const std::string& text);
     void InsertLine(int idx, const std::string& text);
     // The selection as the view shows it (UTF-8): a rectangle gives its
