@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     SignalChartView view;
     view.resize(1400, 720);
     view.SetChannels(SignalChartWindow::AllChannels());
-    view.SetChart(&chart, [&](int idx) { return listing.Line(idx); });
+    view.SetChart(&chart, [&](int idx) { return listing.ShownLineText(idx); });
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     const struct {
         const char* name;

@@ -798,6 +798,9 @@ void GuiTest::chartHoverShowsALineAsItStands() {
     QCoreApplication::sendEvent(view, &help);
     QVERIFY2(QToolTip::text().contains("&lt;img"), qPrintable(QToolTip::text()));
     QToolTip::hideText();
+    // A typed character the file cannot hold shows as typed, not as "?".
+    form_->Editor()->insertAt("\u2192 ", 9, 0);
+    QCOMPARE(view->HoverText(tags), QString("Zeile 10: \u2192 ; <img src=\"/dev/zero\"> <b>fett</b>"));
 }
 
 void GuiTest::signalChartExports() {

@@ -80,9 +80,9 @@ SignalChartView::SignalChartView(QWidget* parent) : QWidget(parent) {
     setFont(small);
 }
 
-void SignalChartView::SetChart(const SignalChart* chart, std::function<std::string(int idx)> lineText) {
+void SignalChartView::SetChart(const SignalChart* chart, std::function<QString(int idx)> shownLine) {
     chart_ = chart;
-    lineText_ = std::move(lineText);
+    shownLine_ = std::move(shownLine);
     if (fitted_) {
         FitAll();
     } else {
@@ -174,7 +174,7 @@ void SignalChartView::SetCursorLine(int idx) {
 
 QString SignalChartView::HoverText(QPoint pos) const {
     int line = LineAt(pos.x());
-    if (line < 0 || !lineText_) return {};
+    if (line < 0 || !shownLine_) return {};
     // Where a column spans many lines, the line of the row's own change or mark tells most.
     const auto [first, end] = ColumnLines(pos.x() - PlotLeft());
     for (int row = 0; row < RowCount(); ++row) {
@@ -198,8 +198,8 @@ QString SignalChartView::HoverText(QPoint pos) const {
             if (best >= 0) line = best;
         }
     }
-    // A long line (a binary file decoded as a capture) is cut as the view shows it.
-    return QString("Zeile %1: %2").arg(line + 1).arg(FromCp1252(ShownLine(lineText_(line))));
+    // As the view shows it: a long line (a binary file decoded as a capture) cut.
+    return QString("Zeile %1: %2").arg(line + 1).arg(shownLine_(line));
 }
 
 void SignalChartView::DrawTrace(QPainter& painter, const SignalTrace& trace, Row row, QColor color) const {
@@ -296,8 +296,9 @@ void SignalChartView::DrawTimeAxis(QPainter& painter) const {
         const int x = PlotLeft() + col;
         painter.setPen(tick);
         painter.drawLine(x, kAxisHeight - 6, x, kAxisHeight - 1);
-        if (x < freeX || !lineText_) continue;
-        const QString label = FromCp1252(TimeMarkText(lineText_(idx)));
+        if (x < freeX || !shownLine_) continue;
+        const std::string shown = shownLine_(idx).toStdString();  // a time line is ASCII
+        const QString label = QString::fromStdString(std::string(TimeMarkText(shown)));
         painter.drawText(x + 2, kAxisHeight - 9, label);
         painter.setPen(grid);
         painter.drawLine(x, kAxisHeight, x, bottom);
@@ -582,7 +583,7 @@ void SignalChartWindow::Refresh() {
     stale_ = false;
     // Until the next refresh the listing may have fewer lines than the chart.
     view_->SetChart(&chart_, [this](int idx) {
-        return stale_ && idx >= listing_->LineCount() ? std::string() : listing_->Line(idx);
+        return stale_ && idx >= listing_->LineCount() ? QString() : listing_->ShownLineText(idx);
     });
     view_->SetCursorLine(listing_->CurrentLine());
 }

@@ -24,8 +24,9 @@ class SignalChartView : public QWidget {
 public:
     explicit SignalChartView(QWidget* parent = nullptr);
 
-    // chart must outlive the view's use of it; lineText gives a line's bytes.
-    void SetChart(const SignalChart* chart, std::function<std::string(int idx)> lineText);
+    // chart must outlive the view's use of it; shownLine gives a line as the
+    // listing view shows it.
+    void SetChart(const SignalChart* chart, std::function<QString(int idx)> shownLine);
     void SetChannels(const std::vector<int>& channels);
     const std::vector<int>& Channels() const { return channels_; }
 
@@ -76,7 +77,7 @@ private:
     std::pair<int, int> ColumnLines(int col) const;
 
     const SignalChart* chart_ = nullptr;
-    std::function<std::string(int)> lineText_;
+    std::function<QString(int)> shownLine_;
     std::vector<int> channels_;
     double firstLine_ = 0;
     double linesPerPixel_ = 1;
