@@ -298,7 +298,8 @@ void SignalChartView::DrawTimeAxis(QPainter& painter) const {
         painter.drawLine(x, kAxisHeight - 6, x, kAxisHeight - 1);
         if (x < freeX || !shownLine_) continue;
         const std::string shown = shownLine_(idx).toStdString();  // a time line is ASCII
-        const QString label = QString::fromStdString(std::string(TimeMarkText(shown)));
+        const std::string_view mark = TimeMarkText(shown);
+        const QString label = QString::fromLatin1(mark.data(), static_cast<qsizetype>(mark.size()));
         painter.drawText(x + 2, kAxisHeight - 9, label);
         painter.setPen(grid);
         painter.drawLine(x, kAxisHeight, x, bottom);
