@@ -41,6 +41,37 @@ unsigned UsableCores() {
     return static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
+// Ctrl+C: the captures begun are finished and no more are begun, so that no
+// listing is left short and the logs are closed. The handler is reset on the
+// way in, so a second Ctrl+C ends the batch at once. The terminal signals the
+// workers too; they hold on to their capture the same way.
+volatile std::sig_atomic_t interrupted = 0;
+pid_t batchProcess = 0;
+
+extern "C" void OnInterrupt(int) {
+    interrupted = 1;
+    if (::getpid() != batchProcess) return;
+    static constexpr char kNotice[] =
+        "capdecode-cli: Abbruch nach den begonnenen Captures (noch einmal Strg+C: sofort)\n";
+    const int savedErrno = errno;
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kNotice, sizeof kNotice - 1);
+    errno = savedErrno;
+}
+
+// Only where Ctrl+C would end the program: a batch started in the background
+// of a script keeps ignoring it.
+void CatchInterrupt() {
+    interrupted = 0;
+    batchProcess = ::getpid();
+    struct sigaction current {};
+    if (::sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+    struct sigaction catching {};
+    catching.sa_handler = OnInterrupt;
+    sigemptyset(&catching.sa_mask);
+    catching.sa_flags = SA_RESETHAND | SA_RESTART;
+    ::sigaction(SIGINT, &catching, nullptr);
+}
+
 bool IsBrokenPipe(const std::system_error& e) {
     return e.code().value() == EPIPE && e.code().category() == std::generic_category();
 }
@@ -108,9 +139,17 @@ private:
     bool anyFailed_ = false;
 };
 
-void RunInTurn(const std::vector<std::string>& captures, bool toStdout, Reporter& reporter,
-               const DecodeFunction& decode) {
-    for (size_t i = 0; i < captures.size() && !reporter.ReaderGone(); ++i) {
+// No more captures are begun once the reader of standard output has gone or
+// Ctrl+C was pressed.
+bool Stopped(const Reporter& reporter) {
+    return reporter.ReaderGone() || interrupted;
+}
+
+// Returns the number of captures begun.
+size_t RunInTurn(const std::vector<std::string>& captures, bool toStdout, Reporter& reporter,
+                 const DecodeFunction& decode) {
+    size_t i = 0;
+    for (; i < captures.size() && !Stopped(reporter); ++i) {
         try {
             reporter.Report(Decode(decode, i, toStdout));
         } catch (const std::system_error&) {
@@ -118,6 +157,7 @@ void RunInTurn(const std::vector<std::string>& captures, bool toStdout, Reporter
             reporter.ReaderWentAway();
         }
     }
+    return i;
 }
 
 // A worker process decodes the captures it is given one after another. It
@@ -249,15 +289,16 @@ std::optional<CaptureOutcome> Reap(const Worker& worker, const std::string& capt
     return CaptureOutcome{{}, capture + ": Abbruch ohne Ergebnis", {}};
 }
 
-void RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, Reporter& reporter,
-                  const DecodeFunction& decode) {
+// Returns the number of captures begun.
+size_t RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, Reporter& reporter,
+                    const DecodeFunction& decode) {
     std::vector<std::optional<CaptureOutcome>> outcomes(captures.size());
     std::vector<Worker> running;
     size_t next = 0;
     size_t printed = 0;
-    // Once the reader has gone, no more captures are begun; those begun are
-    // finished, and their failures still reported.
-    auto more = [&] { return next < captures.size() && !reporter.ReaderGone(); };
+    // Once stopped, no more captures are begun; those begun are finished, and
+    // their failures still reported.
+    auto more = [&] { return next < captures.size() && !Stopped(reporter); };
     // The next capture to the worker, or the end of its work.
     auto giveNext = [&](Worker& worker) {
         worker.current.reset();
@@ -267,7 +308,7 @@ void RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, Repor
             ::shutdown(worker.fd, SHUT_WR);
         }
     };
-    while (printed < (reporter.ReaderGone() ? next : captures.size())) {
+    while (printed < (Stopped(reporter) ? next : captures.size())) {
         while (running.size() < jobs && more()) {
             if (auto worker = StartWorker(decode, running)) {
                 running.push_back(std::move(*worker));
@@ -313,6 +354,7 @@ void RunInWorkers(const std::vector<std::string>& captures, unsigned jobs, Repor
         ::shutdown(worker.fd, SHUT_WR);
         Reap(worker, {});
     }
+    return next;
 }
 
 }  // namespace
@@ -381,19 +423,25 @@ std::string SameListingError(const std::vector<std::string>& captures, const std
     return {};
 }
 
-bool RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool printNames, bool toStdout,
-              const DecodeFunction& decode) {
+BatchEnd RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool printNames, bool toStdout,
+                  const DecodeFunction& decode) {
     if (jobs == 0) jobs = UsableCores();
     // A write to a reader that went away then fails with EPIPE, which ends the batch quietly.
     std::signal(SIGPIPE, SIG_IGN);
+    CatchInterrupt();
     Reporter reporter(printNames);
     // Listings on one stream go one after another.
-    if (toStdout || jobs == 1 || captures.size() < 2) {
-        RunInTurn(captures, toStdout, reporter, decode);
-    } else {
-        RunInWorkers(captures, static_cast<unsigned>(std::min<size_t>(jobs, captures.size())), reporter, decode);
+    const size_t begun =
+        toStdout || jobs == 1 || captures.size() < 2
+            ? RunInTurn(captures, toStdout, reporter, decode)
+            : RunInWorkers(captures, static_cast<unsigned>(std::min<size_t>(jobs, captures.size())), reporter, decode);
+    if (interrupted && begun < captures.size()) {
+        std::cout.flush();
+        std::cerr << "capdecode-cli: abgebrochen: " << captures.size() - begun << " von " << captures.size()
+                  << " Captures nicht dekodiert\n";
+        return BatchEnd::Interrupted;
     }
-    return !reporter.AnyFailed();
+    return reporter.AnyFailed() ? BatchEnd::Failed : BatchEnd::Done;
 }
 
 }  // namespace capdecode

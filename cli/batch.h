@@ -52,9 +52,11 @@ struct CaptureOutcome {
 // and each failure in argument order.
 // A reader of standard output that went away (of the names, or of the
 // listings with toStdout) ends the batch quietly once the captures begun are
-// done; names that cannot be written otherwise fail the batch. Returns
-// false when a capture failed.
-bool RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool printNames, bool toStdout,
+// done; names that cannot be written otherwise fail the batch. Ctrl+C ends it
+// once the captures begun are done (a second one at once), and what was left
+// out is told.
+enum class BatchEnd { Done, Failed, Interrupted };
+BatchEnd RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool printNames, bool toStdout,
               const std::function<CaptureOutcome(size_t)>& decode);
 
 }  // namespace capdecode

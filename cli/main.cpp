@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <fcntl.h>
 #include <iostream>
 #include <unistd.h>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitInterrupted = 128 + SIGINT;  // as a shell reports a program Ctrl+C ended
 
 // The desktop program's name: both find the same default settings file.
 constexpr const char* kSettingsProgramName = "capdecode";
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
     ReportWarnings();
     EventFilter = cli->eventFilter;
 
-    bool anyFailed = !RunBatch(cli->captures, cli->jobs, !cli->toStdout, cli->toStdout, [&](size_t i) {
+    const BatchEnd end = RunBatch(cli->captures, cli->jobs, !cli->toStdout, cli->toStdout, [&](size_t i) {
         // Each file starts from an empty drive state, so a result never
         // depends on the files decoded before it; and, as each run of the
         // desktop program, from the decoder file as it is now.
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
         return outcome;
     });
 
-    if (!CloseSessionReporting()) anyFailed = true;
-    return anyFailed ? kExitFailure : 0;
+    const bool closed = CloseSessionReporting();
+    if (end == BatchEnd::Interrupted) return kExitInterrupted;
+    return end == BatchEnd::Failed || !closed ? kExitFailure : 0;
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -679,6 +680,94 @@ TEST_F(CliTest, ReaderThatGoesAwayEndsTheRunQuietly) {
     const auto logOn = ReadCrLfLines(dir_.File("log/anmeldung.log"));
     ASSERT_EQ(logOn.size(), 2u);
     EXPECT_NE(logOn[1].find(" - zu  ** "), std::string::npos) << "the logs are closed";
+}
+
+// Starts capdecode-cli in folder as the leader of a process group of its
+// own, as a terminal's foreground job is, with its output into files there.
+pid_t StartCliInItsOwnGroup(const std::string& folder, const std::vector<std::string>& args) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    std::vector<char*> argv{const_cast<char*>(CAPDECODE_CLI_PATH)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    char* env[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("XDG_CONFIG_HOME=/nonexistent/capdecode-tests"),
+                   nullptr};
+    const int out = ::open((folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::setpgid(0, 0) != 0 || ::chdir(folder.c_str()) != 0 || out < 0 || err < 0 ||
+        ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
+        ::_exit(127);
+    }
+    ::signal(SIGINT, SIG_DFL);
+    ::execve(CAPDECODE_CLI_PATH, argv.data(), env);
+    ::_exit(127);
+}
+
+// Opens a FIFO once its reader has opened it, or gives -1 after ten seconds.
+int OpenFifoWhenRead(const std::string& fifo) {
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, 0);
+            return fd;
+        }
+        ::usleep(10000);
+    }
+    return -1;
+}
+
+TEST_F(CliTest, CtrlCFinishesTheCapturesBegunAndBeginsNoMore) {
+    struct Case {
+        const char* jobs;
+        std::vector<std::string> held;  // FIFOs: a capture begun and not yet read
+    };
+    const std::string capture = ReadBytes(dir_.File("daten/gestoert.cap"));
+    for (const Case& c : {Case{"1", {"halt1.cap"}}, Case{"2", {"halt1.cap", "halt2.cap"}}}) {
+        std::vector<std::string> args{"--jobs", c.jobs};
+        std::string expectedOut;
+        for (const std::string& fifo : c.held) {
+            ASSERT_EQ(::mkfifo(dir_.File(fifo).c_str(), 0600), 0);
+            args.push_back(fifo);
+            expectedOut += dir_.File(fifo.substr(0, fifo.size() - 3) + "TXT") + "\n";
+        }
+        const std::vector<std::string> leftOut{"daten/tuerstoerung.cap", "daten/COR55-0.CAP"};
+        args.insert(args.end(), leftOut.begin(), leftOut.end());
+        const pid_t batch = StartCliInItsOwnGroup(dir_.Path(), args);
+        ASSERT_GT(batch, 0);
+
+        std::vector<int> writers;
+        for (const std::string& fifo : c.held) writers.push_back(OpenFifoWhenRead(dir_.File(fifo)));
+        // The terminal signals the whole group: the batch and its workers.
+        ::kill(-batch, SIGINT);
+        for (int fd : writers) {
+            if (fd < 0) continue;
+            EXPECT_EQ(::write(fd, capture.data(), capture.size()), static_cast<ssize_t>(capture.size()));
+            ::close(fd);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(batch, &status, 0), batch);
+        ASSERT_EQ(std::count(writers.begin(), writers.end(), -1), 0) << "the batch never read its capture";
+
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << "--jobs " << c.jobs << ": " << status;
+        EXPECT_EQ(ReadBytes(dir_.File("out")), expectedOut) << c.jobs;
+        EXPECT_EQ(ReadBytes(dir_.File("err")),
+                  "capdecode-cli: Abbruch nach den begonnenen Captures (noch einmal Strg+C: sofort)\n"
+                  "capdecode-cli: abgebrochen: 2 von " +
+                      std::to_string(c.held.size() + 2) + " Captures nicht dekodiert\n")
+            << c.jobs;
+        for (const std::string& fifo : c.held) {
+            const std::string listing = dir_.File(fifo.substr(0, fifo.size() - 3) + "TXT");
+            EXPECT_EQ(BodyFrom(listing, 9), Expected("gestoert.expected")) << "--jobs " << c.jobs << ": whole";
+            std::filesystem::remove(listing);
+            std::filesystem::remove(dir_.File(fifo));
+        }
+        for (const std::string& name : leftOut) {
+            EXPECT_FALSE(std::filesystem::exists(dir_.File(name.substr(0, name.size() - 3) + "TXT"))) << name;
+        }
+        const auto logOn = ReadCrLfLines(dir_.File("log/anmeldung.log"));
+        ASSERT_FALSE(logOn.empty());
+        EXPECT_NE(logOn.back().find(" - zu  ** "), std::string::npos) << "the logs are closed";
+    }
 }
 
 // Eight captures, copies of the examples, with one that does not exist in the middle.
