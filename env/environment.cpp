@@ -25,11 +25,15 @@ std::string ResolvedDirectory(std::string_view key) {
 }
 
 // The default settings file by its name, in the first configuration folder
-// that holds it; empty when none does.
+// that holds it or may hold it (one that cannot be reached is no missing
+// one: the caller reports it); empty when none does.
 std::string FindConfiguredSettings(const std::string& iniName) {
     for (const std::string& folder : ConfigSettingsFolders()) {
         const std::string candidate = FullPath(folder + "/" + iniName);
         if (FileExists(candidate)) return candidate;
+        if (struct stat st {}; ::stat(candidate.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR) {
+            return candidate;
+        }
     }
     return {};
 }

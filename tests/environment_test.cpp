@@ -252,6 +252,22 @@ TEST_F(SettingsLookupTest, FirstFolderThatHoldsTheFileWins) {
     ::setenv("HOME", savedHome.c_str(), 1);
 }
 
+TEST_F(SettingsLookupTest, SettingsInAConfigurationFolderThatCannotBeReachedStopTheStartUp) {
+    // Passed over, the system's settings would take their place unsaid.
+    Place("etc");
+    std::filesystem::create_symlink("capdecode.INI", dir_.File("xdg/capdecode/capdecode.INI"));
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    ScopedWorkingDirectory cwd(dir_.File("work"));
+    try {
+        Start({"capdecode"}, dir_.File("xdg").c_str(), dir_.File("home").c_str());
+        ADD_FAILURE() << "expected an I/O error";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), ELOOP);
+        EXPECT_NE(std::string(e.what()).find(dir_.File("xdg/capdecode/capdecode.INI")), std::string::npos) << e.what();
+    }
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST(ReportSwitches, FromSettingsText) {
     struct Case {
         const char* name;
