@@ -48,8 +48,8 @@ struct DecodeSettings {
 
 // Reads DecoderFileName, ErrorFileName and DriveLegend from the settings,
 // then starts the decoder (which switches IniStore to the error-text file).
-// Never fails: a decoder or error-text file that cannot be read counts as
-// missing (StartDecoder).
+// A decoder or error-text file that cannot be read counts as missing
+// (StartDecoder), which throws only as StartDecoding says.
 void ReadSettingsAndStartDecoder(DecodeSettings& settings);
 
 // The capture name without its last three characters, plus "TXT"; of a file
@@ -69,8 +69,10 @@ std::string WriteSignalVcd(const std::string& captureFileName, const std::string
 
 // Picks up edits of the decoder file, then decodes captureFileName into its
 // listing (WriteListingTo) and returns the listing's name.
-// Throws FileError at the first failed file operation. The listing is never
-// written over its own capture file (same name or the same file by a link).
+// Throws FileError at the first failed file operation, std::runtime_error
+// for a FIFO or device where options.files allows only plain files. The
+// listing is never written over its own capture file (same name or the same
+// file by a link).
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options);
 // The same into listingName (a batch's --out-dir or standard output).
 std::string WriteListing(const std::string& captureFileName, const std::string& listingName,

@@ -21,14 +21,16 @@ struct Session {
 // Starts the reports and the environment (settings, directories, logs) from
 // the command line as given, its switches looked for as switchesIn says;
 // programFileName, when given, names the default settings file in place of
-// argument 0's file name. Throws FileError when a log cannot be created;
-// what opened before it is closed again.
+// argument 0's file name. Throws FileError when settings that may be there
+// cannot be reached or a log cannot be created, std::runtime_error when a log
+// would be one of the program's own files; what opened before is closed again.
 void OpenSession(const std::vector<std::string>& args, const std::string& programFileName = {},
                  SwitchSearch switchesIn = SwitchSearch::AnyArgument);
 
 // Reads the decoder and error-text file names and the drive legend, starts
 // the decoder (IniStore then holds the error-text file) and sets EventFilter
-// to the default types. Never fails: unreadable files count as missing.
+// to the default types. Unreadable files count as missing; throws FileError
+// only when the working folder is gone or the main log cannot be written.
 Session StartDecoding();
 
 // The options of a run of the session: its header, and with drive the drive

@@ -31,12 +31,12 @@ const char* const kCliUsage =
     "                  neben die Capture-Dateien; keine Namen ausgeben\n"
     "  --out-dir ORDNER  die Listen in ORDNER schreiben\n"
     "  --version       Version ausgeben\n"
-    "  --help          diese Hilfe\n"
+    "  --help, -h      diese Hilfe\n"
     "  --              alle folgenden Argumente sind Capture-Dateien, auch mit - am Anfang\n"
     "                  (nur /i= und /m= bleiben Schalter)\n"
     "\n"
     "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler\n"
-    "(auch Ausgaben, die einander oder einen Capture überschrieben), 130 nach Strg+C\n"
+    "(auch Ausgaben, die einander oder einen anderen Capture überschreiben würden), 130 nach Strg+C\n"
     "(die begonnenen Dateien werden fertig; ein zweites Strg+C beendet sofort).\n";
 
 const char* const kCliUsageHint = "Aufruf: capdecode-cli [OPTIONEN] CAPTURE...  (alle Optionen: capdecode-cli --help)\n";

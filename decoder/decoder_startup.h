@@ -11,8 +11,10 @@ namespace capdecode {
 inline constexpr const char* kDecoderIdentity = "version-3";
 
 // Empties LastCopyText, opens the decoder file, then replaces IniStore by the
-// error-text file. Never fails: a file that cannot be read counts as
-// missing, with a warning when it exists (AddWarning).
+// error-text file. A file that cannot be read counts as missing, with a
+// warning when it exists (AddWarning). Throws FileError only when a relative
+// file name meets a working folder that is gone, or the main log (report
+// switch 0) cannot be written.
 void StartDecoder();
 
 // Opens DecoderIni on GetDecodeFileName() and sets DecoderIniValid.
@@ -21,7 +23,8 @@ void OpenDecoderFile();
 std::string DecoderVersionText();
 
 // The error-text file as the decoder reads it: IniStore once StartDecoder has
-// run (before that, the settings). Null when there is none.
+// run (before that, the settings; null when there are none). After the start
+// an empty store stands for a missing file.
 const MemIniStore* ErrorTextStore();
 
 }  // namespace capdecode

@@ -35,8 +35,8 @@ struct EnvironmentValues {
     SwitchSearch SwitchesIn = SwitchSearch::AnyArgument;
     std::string SettingsFileName;          // full path, empty when none was found
     bool SettingsFileFound = false;
-    // The settings file until the decoder starts, the error-text file
-    // afterwards; null when no settings file was found.
+    // The settings file until the decoder starts (null when none was
+    // found), the error-text file afterwards (empty when it is missing).
     std::unique_ptr<MemIniStore> IniStore;
     std::string BaseDir;
     std::string MachineType;
@@ -106,7 +106,9 @@ void LoadSettings(const std::string& programFileName, const std::string& setting
 // Start-up before any window. args are the command line, its switches looked
 // for as switchesIn says; programFileName, when given, replaces argument 0's
 // file name in the search for the default settings.
-// Throws FileError when a log file cannot be created or opened.
+// Throws FileError when settings that may be there cannot be reached or a
+// log file cannot be created or opened, std::runtime_error when a log would
+// be one of the program's own files.
 void InitEnvironment(std::vector<std::string> args, const std::string& programFileName = {},
                      SwitchSearch switchesIn = SwitchSearch::AnyArgument);
 void OpenEnvironment();

@@ -16,7 +16,8 @@ public:
     MemIniStore() = default;  // the empty store
 
     // Loads fileName whole. A missing file, a folder or an empty name gives
-    // the empty store; any other read failure throws FileError.
+    // the empty store; any other read failure throws FileError. A leading
+    // UTF-8 mark is dropped with a warning (AddWarning).
     static MemIniStore FromFile(const std::string& fileName);
     // The same, but any failure gives the empty store: silently for a file
     // that is missing, a folder or an empty name; otherwise the failure is

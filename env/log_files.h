@@ -1,6 +1,6 @@
 #pragma once
 // The two log files: the main log, written anew at every start, and the
-// log-on log, which grows by one entry at the end of every run.
+// log-on log, which grows by one entry at the end of every start of a program.
 
 #include "env/text_file.h"
 
@@ -22,8 +22,10 @@ public:
     void Close();
 };
 
-// The main log. Construction deletes an existing file, creates it anew, sets
-// the report switches and writes the header.
+// The main log. Construction replaces an existing file (one in a folder that
+// refuses the deletion is emptied; a FIFO or device is written into), sets
+// the report switches and writes the header. A name that is one of the
+// program's own files is refused.
 class TLogFile : public TMyFile {
 public:
     TLogFile();

@@ -11,8 +11,9 @@ namespace capdecode {
 using ReportRoutine = std::function<void(const std::string&)>;
 
 struct TReports {
+    // Offered for modules' log and trace lines; nothing writes through them yet.
     ReportRoutine LogLine;
-    ReportRoutine DebugLine;  // offered for modules' trace lines; nothing traces through it yet
+    ReportRoutine DebugLine;
     std::string SwitchText;
     uint32_t Switches = 0;  // switch n in bit n
 };

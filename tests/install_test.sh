@@ -40,6 +40,12 @@ validate)
   out=$(appstreamcli validate --no-net --strict \
     "$work/prefix/share/metainfo/de.capdecode.capdecode.metainfo.xml" 2>&1) || { echo "$out"; status=1; }
   grep -E '^[EWIP]: ' <<<"$out" && status=1
+  # The version is the CMake project's; the man page and the metadata repeat it.
+  version=$("$work/prefix/bin/capdecode-cli" --version | cut -d' ' -f2)
+  grep -q "<release version=\"$version\"" "$work/prefix/share/metainfo/de.capdecode.capdecode.metainfo.xml" ||
+    { echo "the metadata's release is not $version"; status=1; }
+  grep -q "^\.TH .* \"capdecode ${version%.*}\"" "$work/prefix/share/man/man1/capdecode-cli.1" ||
+    { echo "the man page's version is not ${version%.*}"; status=1; }
   exit $status
   ;;
 package)

@@ -12,7 +12,7 @@ class HelpWindow : public QWidget {
 public:
     HelpWindow();
     // Opens fileName at its contents and jumps to the topic anchor. Throws
-    // FileError when the file cannot be read.
+    // FileError when fileName names no file.
     void ShowTopic(const QString& fileName, const QString& topic);
 
 private:
