@@ -121,14 +121,12 @@ TLogOnFile::TLogOnFile() {
     FileName = LogOnFileName();
     if (FileName.empty()) return;
 
-    if (FileExists(FileName)) {
-        LogText = OpenLog("logonfile", FileName, TextFileWriter::Mode::Append);
-        Opened = true;
-    } else {
-        LogText = OpenLog("logonfile", FileName, TextFileWriter::Mode::Replace);
-        Opened = true;
-        WriteLine(DateTimeText() + "- logfile kreiiert");
-    }
+    // Appended to also when made here: another program's entry written
+    // while this one runs must not be overwritten by this one's.
+    const bool created = !FileExists(FileName);
+    LogText = OpenLog("logonfile", FileName, TextFileWriter::Mode::Append);
+    Opened = true;
+    if (created) WriteLine(DateTimeText() + "- logfile kreiiert");
 }
 
 void TLogOnFile::AddEntry(const std::string& text) {

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace capdecode {
 namespace {
@@ -347,6 +348,19 @@ TEST_F(LogFilesTest, ShortHeaderWithoutSwitchZeroAndLogOnAppends) {
     EXPECT_EQ(ReadCrLfLines(dir_.File("main.log")),
               (std::vector<std::string>{"- auf ** 15.12.2026 14:30:05 [no report]", "- zu  ** 15.12.2026 14:30:05"}));
     EXPECT_EQ(ReadCrLfLines(dir_.File("logon.log")).size(), 3u) << "created once, one entry per run";
+}
+
+TEST_F(LogFilesTest, LogOnEntryOfAnotherProgramWhileTheFirstRunsIsKept) {
+    Start("");  // creates the log-on log
+    {
+        std::ofstream other(dir_.File("logon.log"), std::ios::binary | std::ios::app);
+        other << "15.12.2026 14:30:05 - zu  ** anderes Programm\r\n";
+    }
+    CloseEnvironment();
+    EXPECT_EQ(ReadCrLfLines(dir_.File("logon.log")),
+              (std::vector<std::string>{"15.12.2026 14:30:05- logfile kreiiert",
+                                        "15.12.2026 14:30:05 - zu  ** anderes Programm",
+                                        "15.12.2026 14:30:05 - zu  ** "}));
 }
 
 TEST_F(LogFilesTest, MidnightLeavesTheTimeOut) {
