@@ -32,6 +32,27 @@ private:
     std::string_view view_;
 };
 
+// True when text has characters beyond ASCII and each of them is a UTF-8
+// sequence. Windows-1252 umlauts stand alone and never form one, so a file
+// of them is not taken for UTF-8; most editors on Linux save UTF-8 without a mark.
+bool SavedAsUtf8(std::string_view text) {
+    bool multiByte = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) continue;
+        const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                              : lead >= 0xF0 && lead <= 0xF4                                 ? 4
+                                                                                             : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        multiByte = true;
+        i += length - 1;
+    }
+    return multiByte;
+}
+
 }  // namespace
 
 MemIniStore MemIniStore::FromFile(const std::string& fileName) {
@@ -40,8 +61,9 @@ MemIniStore MemIniStore::FromFile(const std::string& fileName) {
         std::string text = ReadWholeFile(fileName);
         // An editor's UTF-8 mark would hide the first section; the file is
         // read on as Windows-1252, and its umlauts would come out wrong.
-        if (text.starts_with("\xEF\xBB\xBF")) {
-            text.erase(0, 3);
+        const bool marked = text.starts_with("\xEF\xBB\xBF");
+        if (marked) text.erase(0, 3);
+        if (marked || SavedAsUtf8(text)) {
             AddWarning("Warnung: " + fileName + " ist als UTF-8 gespeichert; Umlaute darin werden falsch gelesen");
         }
         return FromText(text);

@@ -16,8 +16,9 @@ public:
     MemIniStore() = default;  // the empty store
 
     // Loads fileName whole. A missing file, a folder or an empty name gives
-    // the empty store; any other read failure throws FileError. A leading
-    // UTF-8 mark is dropped with a warning (AddWarning).
+    // the empty store; any other read failure throws FileError. A file saved
+    // as UTF-8 is read as it is, with a warning (AddWarning); a leading UTF-8
+    // mark is dropped.
     static MemIniStore FromFile(const std::string& fileName);
     // The same, but any failure gives the empty store: silently for a file
     // that is missing, a folder or an empty name; otherwise the failure is

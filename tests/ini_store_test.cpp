@@ -73,15 +73,31 @@ TEST(MemIniStore, MissingFileFolderOrEmptyNameGivesEmptyStore) {
     EXPECT_EQ(MemIniStore::FromFile("").ReadString("a", "b", "d"), "d");
 }
 
-TEST(MemIniStore, FileWithAUtf8MarkKeepsItsFirstSectionAndWarns) {
+TEST(MemIniStore, FileSavedAsUtf8Warns) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool warned;
+    } cases[] = {
+        {"UTF-8 mark", "\xEF\xBB\xBF[files]\nDataDir=/d\n", true},
+        {"UTF-8 umlaut, no mark", "[files]\nDataDir=/d\n[t]\n1=T\xC3\xBCr zu\n", true},
+        {"Windows-1252 umlauts", "[files]\nDataDir=/d\n[t]\n1=T\xFCr zu \xC4\xDF\n", false},
+        {"ASCII only", "[files]\nDataDir=/d\n", false},
+        {"a UTF-8 lead byte at the end", "[files]\nDataDir=/d\n1=\xC3", false},
+    };
     test::TempDir dir;
-    test::WriteBytes(dir.File("s.ini"), "\xEF\xBB\xBF[files]\nDataDir=/d\n");
-    TakeWarnings();
-    EXPECT_EQ(MemIniStore::FromFile(dir.File("s.ini")).ReadString("files", "DataDir", ""), "/d");
-    const std::vector<std::string> warnings = TakeWarnings();
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings.front(),
-              "Warnung: " + dir.File("s.ini") + " ist als UTF-8 gespeichert; Umlaute darin werden falsch gelesen");
+    for (const Case& c : cases) {
+        test::WriteBytes(dir.File("s.ini"), c.text);
+        TakeWarnings();
+        // The first section is found also behind a mark.
+        EXPECT_EQ(MemIniStore::FromFile(dir.File("s.ini")).ReadString("files", "DataDir", ""), "/d") << c.name;
+        const std::vector<std::string> warnings = TakeWarnings();
+        EXPECT_EQ(warnings, c.warned ? std::vector<std::string>{"Warnung: " + dir.File("s.ini") +
+                                                                " ist als UTF-8 gespeichert; Umlaute darin werden "
+                                                                "falsch gelesen"}
+                                     : std::vector<std::string>{})
+            << c.name;
+    }
 }
 
 }  // namespace
