@@ -86,7 +86,7 @@ CaptureOutcome Decode(const DecodeFunction& decode, size_t index, bool toStdout 
         if (toStdout && IsBrokenPipe(e)) throw;
         outcome = {{}, e.what(), {}};
     } catch (const std::exception& e) {
-        outcome = {{}, e.what(), {}};
+        outcome = {{}, FailureText(e), {}};
     } catch (...) {
         outcome = {{}, "unbekannter Fehler", {}};
     }

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <unistd.h>
 
 using namespace capdecode;
@@ -28,7 +30,7 @@ constexpr int kExitInterrupted = 128 + SIGINT;  // as a shell reports a program 
 constexpr const char* kSettingsProgramName = "capdecode";
 
 void ReportError(const std::exception& e) {
-    std::cerr << "capdecode-cli: " << e.what() << '\n';
+    std::cerr << "capdecode-cli: " << FailureText(e) << '\n';
 }
 
 void ReportWarnings() {
@@ -118,14 +120,19 @@ int main(int argc, char** argv) {
         // desktop program, from the decoder file as it is now.
         const DecodeRunOptions options = AnnotatedRunOptions(session, cli->drive, cli->doors);
         const std::string capture = CaptureTarget(cli->captures[i]);
-        CaptureOutcome outcome{WriteListing(capture, targets[i], options), {}, {}};
+        CaptureOutcome outcome;
+        try {
+            outcome.written = WriteListing(capture, targets[i], options);
+        } catch (const std::bad_alloc& e) {  // a line of a file that is no capture, say
+            throw std::runtime_error(capture + ": " + FailureText(e));
+        }
         if (cli->vcd) {
             try {
                 const std::string vcd = WriteSignalVcd(capture, outcome.written);
                 outcome.written += '\n';
                 outcome.written += vcd;
             } catch (const std::exception& e) {
-                outcome.error = e.what();  // the listing stands, and is named
+                outcome.error = FailureText(e);  // the listing stands, and is named
             }
         }
         return outcome;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,6 +92,11 @@ void ReplaceFileInPlace(const std::string& target, const std::string& fileName, 
 
 std::system_error FileError(int errnoValue, const std::string& fileName) {
     return std::system_error(errnoValue, std::generic_category(), fileName);
+}
+
+std::string FailureText(const std::exception& failure) {
+    if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return "nicht genug Arbeitsspeicher";
+    return failure.what();
 }
 
 int OpenFile(const std::string& fileName, int flags, FileKinds kinds) {

@@ -13,6 +13,10 @@ namespace capdecode {
 // The error thrown for a failed file operation: "FILE: system message".
 std::system_error FileError(int errnoValue, const std::string& fileName);
 
+// What a user is told of a failure: its own text, but for running out of
+// memory a German one (the library's is "std::bad_alloc").
+std::string FailureText(const std::exception& failure);
+
 // Whether a FIFO or a device may stand where a file is opened. The command
 // line reads and writes them as any Unix tool does; the desktop program
 // refuses them: opening one waits for its other side, maybe for ever.

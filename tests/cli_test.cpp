@@ -682,6 +682,22 @@ TEST_F(CliTest, ReaderThatGoesAwayEndsTheRunQuietly) {
     EXPECT_NE(logOn[1].find(" - zu  ** "), std::string::npos) << "the logs are closed";
 }
 
+TEST_F(CliTest, RunningOutOfMemoryNamesTheFile) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+    // /dev/zero is one line without end; under a limit on address space it
+    // cannot be held, and the program says so in words.
+    for (const char* jobs : {"1", "2"}) {
+        const RunResult run = RunCli(dir_.Path(), std::string("--jobs ") + jobs +
+                                                      " --out-dir daten /dev/zero daten/gestoert.cap",
+                                     "bash -c 'ulimit -v 300000; exec \"$0\" \"$@\"'");
+        EXPECT_EQ(run.exitCode, 1) << jobs;
+        EXPECT_EQ(run.out, dir_.File("daten/gestoert.TXT") + "\n") << jobs;
+        EXPECT_EQ(run.err, "capdecode-cli: /dev/zero: nicht genug Arbeitsspeicher\n") << jobs;
+    }
+}
+
 // Starts capdecode-cli in folder as the leader of a process group of its
 // own, as a terminal's foreground job is, with its output into files there.
 pid_t StartCliInItsOwnGroup(const std::string& folder, const std::vector<std::string>& args) {

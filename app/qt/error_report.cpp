@@ -1,5 +1,7 @@
 #include "app/qt/error_report.h"
 
+#include "env/text_file.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -26,7 +28,7 @@ void ReportFailure(const QString& message) {
 
 void ReportFailure(const std::exception& failure) {
     // System messages and file names come in the locale's 8-bit encoding.
-    ReportFailure(QString::fromLocal8Bit(failure.what()));
+    ReportFailure(QString::fromLocal8Bit(FailureText(failure)));
 }
 
 }  // namespace capdecode
