@@ -111,6 +111,7 @@ private slots:
     void signalChartExports();
     void chartHoverShowsALineAsItStands();
     void eachToolIsOneUndoStep();
+    void keyboardAfterAToolAndInTheView();
     void saveWarnsOfCharactersTheFileCannotHold();
     void findBarCountsAndMoves();
     void resultsPaneAndQuickSearches();
@@ -602,15 +603,24 @@ void GuiTest::toolsKeepCharactersTheFileCannotHold() {
 }
 
 void GuiTest::droppedCaptureIsDecoded() {
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir_->File("data/b.cap")))});
     QWidget* viewport = form_->Editor()->viewport();
     const QPoint centre = viewport->rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    // Another file is not taken, not even as its name for text.
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir_->File("data/notes.txt")))});
+    QDragEnterEvent refused(centre, Qt::CopyAction | Qt::MoveAction, &other, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &refused);
+    QVERIFY(!refused.isAccepted());
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir_->File("data/b.cap")))});
+    QDragEnterEvent enter(centre, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &enter);
     QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);  // a move would have the file manager delete the capture
+    QDropEvent drop(QPointF(centre), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &drop);
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
     QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
     QCOMPARE(form_->windowTitle(), QString("QEl Corvan55 Decode"));  // like "Dekode": caption unchanged
 }
@@ -912,6 +922,28 @@ void GuiTest::eachToolIsOneUndoStep() {
     QCOMPARE(view->SelectedUtf8(), selected);
 }
 
+void GuiTest::keyboardAfterAToolAndInTheView() {
+    ShowListing(ListingLines(kEvents));
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    ListingView* view = form_->Editor();
+    const std::vector<std::string> before = view->Lines();
+    // A tool gives the keyboard back to the view: Ctrl+Z takes the step back at once.
+    Click("Button3");
+    QVERIFY(view->Lines() != before);
+    QVERIFY(view->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(view->Lines() == before);
+    // Tab and Shift+Tab leave the view and type nothing into it.
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()},
+                                        std::pair{Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+        view->setFocus();
+        QTest::keyClick(view, key, modifiers);
+        QVERIFY(!view->hasFocus());
+        QVERIFY(view->Lines() == before);
+    }
+}
+
 void GuiTest::saveWarnsOfCharactersTheFileCannotHold() {
     ListingView* view = form_->Editor();
     view->setText("Zeile \u00FC\nab \u263A und \u2603");
@@ -985,8 +1017,9 @@ void GuiTest::findBarCountsAndMoves() {
     QVERIFY(!bar->isVisible());
     QVERIFY(!Find<QListView>("Results")->isVisible());
 
-    // Escape closes it from the listing and from the results too.
-    for (QWidget* from : std::initializer_list<QWidget*>{form_->Editor(), Find<QListView>("Results")}) {
+    // Escape closes it from the listing, the results and its buttons too.
+    for (QWidget* from : std::initializer_list<QWidget*>{form_->Editor(), Find<QListView>("Results"),
+                                                         Find<QAbstractButton>("FindCase")}) {
         QTest::keyClick(form_->Editor(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(bar->isVisible());
         from->setFocus();

@@ -357,6 +357,14 @@ void FindBar::ChooseResult(const QModelIndex& index) {
     if (it != matches_->lines.end()) ShowMatch(static_cast<size_t>(it - matches_->lines.begin()));
 }
 
+void FindBar::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched != text_) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&

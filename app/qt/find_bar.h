@@ -47,6 +47,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape from the bar's buttons, which pass it on.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void TextEdited();

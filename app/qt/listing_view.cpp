@@ -214,6 +214,10 @@ void ListingView::EndBatch() {
     CatchUp();
 }
 
+bool ListingView::focusNextPrevChild(bool next) {
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void ListingView::undo() {
     Replay(Sci::SCI_CANUNDO, [this] { QsciScintilla::undo(); });
 }

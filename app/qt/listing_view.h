@@ -117,6 +117,9 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Shift+Tab leave the view, as from any other control: a typed
+    // tab would break a line's columns, and the keyboard could not get out.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void Configure();

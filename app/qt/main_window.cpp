@@ -623,6 +623,8 @@ void MainWindow::ApplyTool(const LineTool& tool) {
     } catch (const std::exception& e) {
         ReportFailure(e);  // the view is as it was
     }
+    // So that Ctrl+Z takes the step back at once, not the button clicked.
+    editor_->setFocus();
 }
 
 void MainWindow::GoToLineNumber() {
@@ -729,8 +731,16 @@ bool MainWindow::ListingDragEvent(QEvent* event) {
     if (urls.size() == 1 && urls.front().isLocalFile()) {
         path = QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1()).toStdString();
     }
-    if (!IsCaptureName(path)) return false;
-    drop->acceptProposedAction();
+    if (!IsCaptureName(path)) {
+        // Other files are not taken (the view would take a file's name as
+        // text); text dragged within the view is the view's.
+        if (!drop->mimeData()->hasUrls()) return false;
+        drop->ignore();
+        return true;
+    }
+    // A copy, never a move: a file manager would delete the capture.
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
     if (event->type() == QEvent::Drop) DecodeChosenFile(path);
     return true;
 }
