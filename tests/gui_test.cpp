@@ -114,6 +114,7 @@ private slots:
     void keyboardAfterAToolAndInTheView();
     void saveWarnsOfCharactersTheFileCannotHold();
     void findBarCountsAndMoves();
+    void typingWithTheFindBarOpenStaysWhereItTypes();
     void resultsPaneAndQuickSearches();
     void goToLineAndLineNumbers();
     void linesAreStyledByKind();
@@ -1035,6 +1036,33 @@ void GuiTest::findBarCountsAndMoves() {
     QCOMPARE(count->text(), QString("1 von 1"));
     QCOMPARE(form_->Editor()->CurrentLine(), 1);
     QCOMPARE(Find<QListView>("Results")->model()->index(0, 0).data().toString(), QString("2: c \u2192 d"));
+}
+
+void GuiTest::typingWithTheFindBarOpenStaysWhereItTypes() {
+    // Over 4 MB, so that the search runs again after a pause in the typing.
+    std::vector<std::string> body(150000, "  128   PORT[B2]   [10100000]");
+    body[0] = "   16   RD Innenruf Etage [03]";
+    ShowListing(ListingLines(body));
+    ListingView* view = form_->Editor();
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(Find<QLineEdit>("FindText"), "PORT[");
+    QTRY_COMPARE(Find<QLabel>("FindCount")->text(), QString("1 von 149999"));
+    // Each edit makes the search run again; that must not take the caret to
+    // a match, where the next character typed would replace it.
+    view->setFocus();
+    view->setCursorPosition(9, 0);
+    QTest::keyClick(view, Qt::Key_X);
+    QTest::qWait(600);
+    QTest::keyClick(view, Qt::Key_Y);
+    QTest::qWait(600);
+    QCOMPARE(QString::fromStdString(view->Line(9)), QString("xy   16   RD Innenruf Etage [03]"));
+    QCOMPARE(QString::fromStdString(view->Line(10)), QString::fromStdString(body[1]));
+    QCOMPARE(view->CurrentLine(), 9);
+    QCOMPARE(Find<QLabel>("FindCount")->text(), QString("149999 Treffer"));
+    // A new listing is shown from its top.
+    ShowListing(ListingLines(body));
+    QTest::qWait(600);
+    QCOMPARE(view->CurrentLine(), 0);
 }
 
 void GuiTest::resultsPaneAndQuickSearches() {

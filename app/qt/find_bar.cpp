@@ -145,16 +145,23 @@ FindBar::FindBar(ListingView* view, QWidget* parent) : QWidget(parent), view_(vi
     slices_->setInterval(0);
     connect(slices_, &QTimer::timeout, this, &FindBar::SearchSlice);
 
-    connect(text_, &QLineEdit::textEdited, this, &FindBar::TextEdited);
-    connect(matchCase_, &QCheckBox::toggled, this, &FindBar::TextEdited);
+    connect(text_, &QLineEdit::textEdited, this, [this] {
+        followsEdit_ = false;
+        TextEdited();
+    });
+    connect(matchCase_, &QCheckBox::toggled, this, [this] {
+        followsEdit_ = false;
+        TextEdited();
+    });
     connect(next, &QToolButton::clicked, this, &FindBar::FindNext);
     connect(previous, &QToolButton::clicked, this, &FindBar::FindPrevious);
     connect(close, &QToolButton::clicked, this, &FindBar::Close);
     connect(panic, &QPushButton::clicked, this, [this] { FindLinesOfKind(LineKind::Panic); });
     connect(malformed, &QPushButton::clicked, this, [this] { FindLinesOfKind(LineKind::Malformed); });
-    // An edit makes the matches stale; the search runs again.
+    // An edit or a new listing makes the matches stale; the search runs again.
     connect(view_, &ListingView::LinesChanged, this, [this] {
         if (isVisible() && (kind_ || !text_->text().isEmpty())) {
+            followsEdit_ = true;
             if (kind_) {
                 FindLinesOfKind(*kind_);
             } else {
@@ -166,6 +173,7 @@ FindBar::FindBar(ListingView* view, QWidget* parent) : QWidget(parent), view_(vi
 }
 
 void FindBar::Open() {
+    followsEdit_ = false;
     // Typing searches on from here, not from the match shown last.
     startPos_ = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
     show();
@@ -181,6 +189,7 @@ void FindBar::Open() {
 }
 
 void FindBar::Search(const QString& text) {
+    followsEdit_ = false;
     show();
     results_->show();
     text_->setText(text);
@@ -260,7 +269,7 @@ void FindBar::SearchSlice() {
         if (!kind_) AddMatchesInShortenedLines();
         view_->SetHighlights(matches_, needleSize_);
         // Incremental: the first match from where the search began.
-        if (!matches_->pos.empty() && !kind_) {
+        if (!matches_->pos.empty() && !kind_ && !followsEdit_) {
             const auto it = std::lower_bound(matches_->pos.begin(), matches_->pos.end(), startPos_);
             ShowMatch(it == matches_->pos.end() ? 0 : static_cast<size_t>(it - matches_->pos.begin()));
         }

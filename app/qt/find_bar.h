@@ -75,6 +75,9 @@ private:
     size_t needleSize_ = 0;
     long current_ = -1;  // the match shown last
     size_t startPos_ = 0;
+    // Set while the search runs again after an edit of the listing: it then
+    // shows no match, as the caret belongs to the user typing there.
+    bool followsEdit_ = false;
 };
 
 }  // namespace capdecode
