@@ -377,7 +377,7 @@ std::string ListingTarget(const CliOptions& options, const std::string& capture)
     return FullPathFrom(FullPath(options.outDir), name);
 }
 
-std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets,
+std::string OutputClashError(const std::vector<std::string>& captures, const std::vector<std::string>& targets,
                              bool withVcd) {
     constexpr size_t kEveryCapture = SIZE_MAX;
     struct Output {

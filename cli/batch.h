@@ -29,7 +29,7 @@ std::string OutputFolderError(const CliOptions& options);
 // the run; with withVcd the VCD beside each listing counts too. Standard
 // output redirected into a file counts as an output of every capture, and
 // standard input from a file as the capture "-". Else empty.
-std::string SameListingError(const std::vector<std::string>& captures, const std::vector<std::string>& targets,
+std::string OutputClashError(const std::vector<std::string>& captures, const std::vector<std::string>& targets,
                              bool withVcd);
 
 // What the decode of one capture gives: the names of the files it wrote, a

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     }
     // Refused before anything is decoded, like any usage error.
     std::string refusal = OutputFolderError(*cli);
-    if (refusal.empty()) refusal = SameListingError(cli->captures, targets, cli->vcd);
+    if (refusal.empty()) refusal = OutputClashError(cli->captures, targets, cli->vcd);
     if (!refusal.empty()) {
         std::cerr << "capdecode-cli: " << refusal << '\n';
         return kExitUsage;

@@ -1,4 +1,6 @@
 #pragma once
+// File names: full paths, their folder and name parts, and the identity of
+// the file a name leads to.
 
 #include <string>
 
