@@ -42,7 +42,8 @@ unsigned UsableCores() {
 }
 
 // Ctrl+C: the captures begun are finished and no more are begun, so that no
-// listing is left short and the logs are closed. The handler is reset on the
+// listing is left short and the logs are closed; the program then ends by the
+// signal, so that a calling script stops too. The handler is reset on the
 // way in, so a second Ctrl+C ends the batch at once. The terminal signals the
 // workers too; they hold on to their capture the same way.
 volatile std::sig_atomic_t interrupted = 0;
@@ -59,18 +60,29 @@ extern "C" void OnInterrupt(int) {
 }
 
 // Only where Ctrl+C would end the program: a batch started in the background
-// of a script keeps ignoring it.
-void CatchInterrupt() {
-    interrupted = 0;
-    batchProcess = ::getpid();
-    struct sigaction current {};
-    if (::sigaction(SIGINT, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
-    struct sigaction catching {};
-    catching.sa_handler = OnInterrupt;
-    sigemptyset(&catching.sa_mask);
-    catching.sa_flags = SA_RESETHAND | SA_RESTART;
-    ::sigaction(SIGINT, &catching, nullptr);
-}
+// of a script keeps ignoring it. Puts back what was there when it ends.
+class InterruptCatcher {
+public:
+    InterruptCatcher() {
+        interrupted = 0;
+        batchProcess = ::getpid();
+        if (::sigaction(SIGINT, nullptr, &before_) != 0 || before_.sa_handler == SIG_IGN) return;
+        struct sigaction catching {};
+        catching.sa_handler = OnInterrupt;
+        sigemptyset(&catching.sa_mask);
+        catching.sa_flags = SA_RESETHAND | SA_RESTART;
+        installed_ = ::sigaction(SIGINT, &catching, nullptr) == 0;
+    }
+    ~InterruptCatcher() {
+        if (installed_) ::sigaction(SIGINT, &before_, nullptr);
+    }
+    InterruptCatcher(const InterruptCatcher&) = delete;
+    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+
+private:
+    struct sigaction before_ {};
+    bool installed_ = false;
+};
 
 bool IsBrokenPipe(const std::system_error& e) {
     return e.code().value() == EPIPE && e.code().category() == std::generic_category();
@@ -428,17 +440,19 @@ BatchEnd RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool 
     if (jobs == 0) jobs = UsableCores();
     // A write to a reader that went away then fails with EPIPE, which ends the batch quietly.
     std::signal(SIGPIPE, SIG_IGN);
-    CatchInterrupt();
+    const InterruptCatcher catcher;
     Reporter reporter(printNames);
     // Listings on one stream go one after another.
     const size_t begun =
         toStdout || jobs == 1 || captures.size() < 2
             ? RunInTurn(captures, toStdout, reporter, decode)
             : RunInWorkers(captures, static_cast<unsigned>(std::min<size_t>(jobs, captures.size())), reporter, decode);
-    if (interrupted && begun < captures.size()) {
-        std::cout.flush();
-        std::cerr << "capdecode-cli: abgebrochen: " << captures.size() - begun << " von " << captures.size()
-                  << " Captures nicht dekodiert\n";
+    if (interrupted) {
+        if (begun < captures.size()) {
+            std::cout.flush();
+            std::cerr << "capdecode-cli: abgebrochen: " << captures.size() - begun << " von " << captures.size()
+                      << " Captures nicht dekodiert\n";
+        }
         return BatchEnd::Interrupted;
     }
     return reporter.AnyFailed() ? BatchEnd::Failed : BatchEnd::Done;

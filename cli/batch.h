@@ -54,7 +54,7 @@ struct CaptureOutcome {
 // listings with toStdout) ends the batch quietly once the captures begun are
 // done; names that cannot be written otherwise fail the batch. Ctrl+C ends it
 // once the captures begun are done (a second one at once), and what was left
-// out is told.
+// out is told; the caller then ends the program by the signal.
 enum class BatchEnd { Done, Failed, Interrupted };
 BatchEnd RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool printNames, bool toStdout,
               const std::function<CaptureOutcome(size_t)>& decode);

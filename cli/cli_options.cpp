@@ -36,8 +36,9 @@ const char* const kCliUsage =
     "                  (nur /i= und /m= bleiben Schalter)\n"
     "\n"
     "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler\n"
-    "(auch Ausgaben, die einander oder einen anderen Capture überschreiben würden), 130 nach Strg+C\n"
-    "(die begonnenen Dateien werden fertig; ein zweites Strg+C beendet sofort).\n";
+    "(auch Ausgaben, die einander oder einen anderen Capture überschreiben würden).\n"
+    "Strg+C: die begonnenen Dateien werden fertig, dann endet das Programm durch das Signal\n"
+    "(Shell: 130); ein zweites Strg+C beendet sofort.\n";
 
 const char* const kCliUsageHint = "Aufruf: capdecode-cli [OPTIONEN] CAPTURE...  (alle Optionen: capdecode-cli --help)\n";
 

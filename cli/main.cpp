@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitInterrupted = 128 + SIGINT;  // as a shell reports a program Ctrl+C ended
 
 // The desktop program's name: both find the same default settings file.
 constexpr const char* kSettingsProgramName = "capdecode";
@@ -139,6 +138,12 @@ int main(int argc, char** argv) {
     });
 
     const bool closed = CloseSessionReporting();
-    if (end == BatchEnd::Interrupted) return kExitInterrupted;
+    if (end == BatchEnd::Interrupted) {
+        // Ended by the signal, not by an exit status: a shell running this
+        // in a script stops the script only then.
+        std::cout.flush();
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
     return end == BatchEnd::Failed || !closed ? kExitFailure : 0;
 }

@@ -735,10 +735,13 @@ int OpenFifoWhenRead(const std::string& fifo) {
 TEST_F(CliTest, CtrlCFinishesTheCapturesBegunAndBeginsNoMore) {
     struct Case {
         const char* jobs;
-        std::vector<std::string> held;  // FIFOs: a capture begun and not yet read
+        std::vector<std::string> held;     // FIFOs: a capture begun and not yet read
+        std::vector<std::string> leftOut;  // captures not begun
     };
+    const std::vector<std::string> rest{"daten/tuerstoerung.cap", "daten/COR55-0.CAP"};
     const std::string capture = ReadBytes(dir_.File("daten/gestoert.cap"));
-    for (const Case& c : {Case{"1", {"halt1.cap"}}, Case{"2", {"halt1.cap", "halt2.cap"}}}) {
+    for (const Case& c : {Case{"1", {"halt1.cap"}, rest}, Case{"2", {"halt1.cap", "halt2.cap"}, rest},
+                          Case{"2", {"halt1.cap", "halt2.cap"}, {}}}) {
         std::vector<std::string> args{"--jobs", c.jobs};
         std::string expectedOut;
         for (const std::string& fifo : c.held) {
@@ -746,15 +749,16 @@ TEST_F(CliTest, CtrlCFinishesTheCapturesBegunAndBeginsNoMore) {
             args.push_back(fifo);
             expectedOut += dir_.File(fifo.substr(0, fifo.size() - 3) + "TXT") + "\n";
         }
-        const std::vector<std::string> leftOut{"daten/tuerstoerung.cap", "daten/COR55-0.CAP"};
-        args.insert(args.end(), leftOut.begin(), leftOut.end());
+        args.insert(args.end(), c.leftOut.begin(), c.leftOut.end());
         const pid_t batch = StartCliInItsOwnGroup(dir_.Path(), args);
         ASSERT_GT(batch, 0);
 
         std::vector<int> writers;
         for (const std::string& fifo : c.held) writers.push_back(OpenFifoWhenRead(dir_.File(fifo)));
+        const bool held = std::count(writers.begin(), writers.end(), -1) == 0;
         // The terminal signals the whole group: the batch and its workers.
-        ::kill(-batch, SIGINT);
+        // A batch that never read its capture is stopped, not waited for.
+        ::kill(-batch, held ? SIGINT : SIGKILL);
         for (int fd : writers) {
             if (fd < 0) continue;
             EXPECT_EQ(::write(fd, capture.data(), capture.size()), static_cast<ssize_t>(capture.size()));
@@ -762,22 +766,24 @@ TEST_F(CliTest, CtrlCFinishesTheCapturesBegunAndBeginsNoMore) {
         }
         int status = 0;
         ASSERT_EQ(::waitpid(batch, &status, 0), batch);
-        ASSERT_EQ(std::count(writers.begin(), writers.end(), -1), 0) << "the batch never read its capture";
+        ASSERT_TRUE(held) << "the batch never read its capture";
 
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << "--jobs " << c.jobs << ": " << status;
+        // Ended by the signal, so that a script running it stops too.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "--jobs " << c.jobs << ": " << status;
         EXPECT_EQ(ReadBytes(dir_.File("out")), expectedOut) << c.jobs;
-        EXPECT_EQ(ReadBytes(dir_.File("err")),
-                  "capdecode-cli: Abbruch nach den begonnenen Captures (noch einmal Strg+C: sofort)\n"
-                  "capdecode-cli: abgebrochen: 2 von " +
-                      std::to_string(c.held.size() + 2) + " Captures nicht dekodiert\n")
-            << c.jobs;
+        std::string expectedErr = "capdecode-cli: Abbruch nach den begonnenen Captures (noch einmal Strg+C: sofort)\n";
+        if (!c.leftOut.empty()) {
+            expectedErr += "capdecode-cli: abgebrochen: 2 von " + std::to_string(c.held.size() + 2) +
+                           " Captures nicht dekodiert\n";
+        }
+        EXPECT_EQ(ReadBytes(dir_.File("err")), expectedErr) << c.jobs;
         for (const std::string& fifo : c.held) {
             const std::string listing = dir_.File(fifo.substr(0, fifo.size() - 3) + "TXT");
             EXPECT_EQ(BodyFrom(listing, 9), Expected("gestoert.expected")) << "--jobs " << c.jobs << ": whole";
             std::filesystem::remove(listing);
             std::filesystem::remove(dir_.File(fifo));
         }
-        for (const std::string& name : leftOut) {
+        for (const std::string& name : c.leftOut) {
             EXPECT_FALSE(std::filesystem::exists(dir_.File(name.substr(0, name.size() - 3) + "TXT"))) << name;
         }
         const auto logOn = ReadCrLfLines(dir_.File("log/anmeldung.log"));
