@@ -25,15 +25,17 @@ std::string ResolvedDirectory(std::string_view key) {
 }
 
 // The default settings file by its name, in the first configuration folder
-// that holds it or may hold it (one that cannot be reached is no missing
-// one: the caller reports it); empty when none does.
+// that holds it or may hold it: a file in a folder that can be reached but not
+// entered, or a link loop, is no missing file (the caller reports it). A
+// folder that cannot be reached at all (a home folder closed to the user, as
+// after "su" without "-") is passed over. Empty when none holds it.
 std::string FindConfiguredSettings(const std::string& iniName) {
     for (const std::string& folder : ConfigSettingsFolders()) {
         const std::string candidate = FullPath(folder + "/" + iniName);
         if (FileExists(candidate)) return candidate;
-        if (struct stat st {}; ::stat(candidate.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR) {
-            return candidate;
-        }
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) continue;
+        if (::stat(candidate.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR) return candidate;
     }
     return {};
 }

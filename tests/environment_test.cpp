@@ -266,6 +266,14 @@ TEST_F(SettingsLookupTest, SettingsInAConfigurationFolderThatCannotBeReachedStop
         EXPECT_EQ(e.code().value(), ELOOP);
         EXPECT_NE(std::string(e.what()).find(dir_.File("xdg/capdecode/capdecode.INI")), std::string::npos) << e.what();
     }
+    // A home folder that cannot be reached at all holds nothing to miss: the
+    // search goes on.
+    std::filesystem::create_directory_symlink("closed", dir_.File("closed"));
+    test::ResetProgramState();
+    SystemSettingsFolder = dir_.File("etc");
+    Start({"capdecode"}, nullptr, dir_.File("closed/home").c_str());
+    EXPECT_EQ(SettingsFileName, dir_.File("etc/capdecode.INI"));
+    CloseEnvironment();
     ::setenv("HOME", savedHome.c_str(), 1);
 }
 
