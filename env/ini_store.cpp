@@ -63,7 +63,8 @@ MemIniStore MemIniStore::FromFile(const std::string& fileName) {
         // read on as Windows-1252, and its umlauts would come out wrong.
         const bool marked = text.starts_with("\xEF\xBB\xBF");
         if (marked) text.erase(0, 3);
-        if (marked || SavedAsUtf8(text)) {
+        // What follows an end mark (0x1A) is not read.
+        if (marked || SavedAsUtf8(std::string_view(text).substr(0, text.find('\x1A')))) {
             AddWarning("Warnung: " + fileName + " ist als UTF-8 gespeichert; Umlaute darin werden falsch gelesen");
         }
         return FromText(text);

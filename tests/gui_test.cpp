@@ -1051,17 +1051,21 @@ void GuiTest::typingWithTheFindBarOpenStaysWhereItTypes() {
     // a match, where the next character typed would replace it.
     view->setFocus();
     view->setCursorPosition(9, 0);
-    QTest::keyClick(view, Qt::Key_X);
-    QTest::qWait(600);
-    QTest::keyClick(view, Qt::Key_Y);
-    QTest::qWait(600);
+    auto* bar = Find<FindBar>("FindBar");
+    auto* count = Find<QLabel>("FindCount");
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y}) {
+        QTest::keyClick(view, key);
+        QVERIFY(!bar->Idle());
+        QTRY_VERIFY(bar->Idle());  // searched again after the pause
+        QCOMPARE(count->text(), QString("149999 Treffer"));  // and no match shown
+    }
     QCOMPARE(QString::fromStdString(view->Line(9)), QString("xy   16   RD Innenruf Etage [03]"));
     QCOMPARE(QString::fromStdString(view->Line(10)), QString::fromStdString(body[1]));
     QCOMPARE(view->CurrentLine(), 9);
-    QCOMPARE(Find<QLabel>("FindCount")->text(), QString("149999 Treffer"));
     // A new listing is shown from its top.
     ShowListing(ListingLines(body));
-    QTest::qWait(600);
+    QTRY_VERIFY(bar->Idle());
+    QCOMPARE(count->text(), QString("149999 Treffer"));
     QCOMPARE(view->CurrentLine(), 0);
 }
 

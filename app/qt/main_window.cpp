@@ -739,6 +739,10 @@ bool MainWindow::ListingDragEvent(QEvent* event) {
         return true;
     }
     // A copy, never a move: a file manager would delete the capture.
+    if (!(drop->possibleActions() & Qt::CopyAction)) {
+        drop->ignore();
+        return true;
+    }
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
     if (event->type() == QEvent::Drop) DecodeChosenFile(path);
