@@ -24,6 +24,13 @@ std::string ResolvedDirectory(std::string_view key) {
     return SettingsFullPath(ExpandBase(ReadIniString("files", key, "")));
 }
 
+// True when name cannot be looked at for another reason than that nothing is
+// there (a folder without the right to enter it, a link loop); errno says why.
+bool UnreachableName(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR;
+}
+
 // The default settings file by its name, in the first configuration folder
 // that holds it or may hold it: a file in a folder that can be reached but not
 // entered, or a link loop, is no missing file (the caller reports it). A
@@ -33,9 +40,8 @@ std::string FindConfiguredSettings(const std::string& iniName) {
     for (const std::string& folder : ConfigSettingsFolders()) {
         const std::string candidate = FullPath(folder + "/" + iniName);
         if (FileExists(candidate)) return candidate;
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0) continue;
-        if (::stat(candidate.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR) return candidate;
+        if (struct stat st {}; ::stat(folder.c_str(), &st) != 0) continue;
+        if (UnreachableName(candidate)) return candidate;
     }
     return {};
 }
@@ -121,9 +127,7 @@ void LoadSettings(const std::string& programFileName, const std::string& setting
         }
     }
     // Settings behind a folder that may not be entered are unreadable, not missing.
-    if (struct stat st {}; ::stat(SettingsFileName.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR) {
-        throw FileError(errno, SettingsFileName);
-    }
+    if (UnreachableName(SettingsFileName)) throw FileError(errno, SettingsFileName);
     if (FileExists(SettingsFileName)) {
         IniStore = std::make_unique<MemIniStore>(MemIniStore::FromFile(SettingsFileName));
         SettingsFileFound = true;

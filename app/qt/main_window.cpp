@@ -731,15 +731,11 @@ bool MainWindow::ListingDragEvent(QEvent* event) {
     if (urls.size() == 1 && urls.front().isLocalFile()) {
         path = QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1()).toStdString();
     }
-    if (!IsCaptureName(path)) {
-        // Other files are not taken (the view would take a file's name as
-        // text); text dragged within the view is the view's.
-        if (!drop->mimeData()->hasUrls()) return false;
-        drop->ignore();
-        return true;
-    }
-    // A copy, never a move: a file manager would delete the capture.
-    if (!(drop->possibleActions() & Qt::CopyAction)) {
+    // Text dragged within the view is the view's.
+    if (!drop->mimeData()->hasUrls()) return false;
+    // Other files are not taken (the view would take a file's name as text),
+    // and a capture only as a copy: after a move a file manager deletes it.
+    if (!IsCaptureName(path) || !(drop->possibleActions() & Qt::CopyAction)) {
         drop->ignore();
         return true;
     }
