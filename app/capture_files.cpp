@@ -1,5 +1,6 @@
 #include "app/capture_files.h"
 
+#include "env/capture_reader.h"
 #include "env/text_file.h"
 
 #include <algorithm>
@@ -23,13 +24,6 @@ std::string LowerAscii(const std::string& name) {
 }
 
 }  // namespace
-
-bool IsCaptureName(std::string_view name) {
-    constexpr std::string_view kExtension = ".cap";
-    if (name.size() < kExtension.size()) return false;
-    const std::string_view end = name.substr(name.size() - kExtension.size());
-    return std::equal(end.begin(), end.end(), kExtension.begin(), [](char x, char y) { return LowerAscii(x) == y; });
-}
 
 std::vector<std::string> ListCaptureFiles(const std::string& folder) {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);

@@ -4,13 +4,9 @@
 // unpacked from a Windows archive, say) must still open its file.
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace capdecode {
-
-// True for a name that ends in ".cap", in any case.
-bool IsCaptureName(std::string_view name);
 
 // The names in folder of the plain files (or links to one) that are
 // capture names, hidden ones left out, sorted without regard to case.

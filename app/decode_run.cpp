@@ -12,6 +12,7 @@
 #include "env/date_time.h"
 #include "env/environment.h"
 #include "env/full_path.h"
+#include "env/log_files.h"
 #include "env/text_file.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +65,15 @@ void RefuseSelfOverwrite(const struct stat& capture, const std::string& outputNa
 void RefuseSelfOverwrite(int captureFd, const std::string& listingName) {
     struct stat capture {};
     if (::fstat(captureFd, &capture) == 0) RefuseSelfOverwrite(capture, listingName);
+}
+
+// A capture named like a settings file or a log ("capdecode.cap" beside
+// "capdecode.TXT") must not write its output over that file.
+void RefuseOwnFileAsOutput(const char* kind, const std::string& outputName) {
+    if (outputName == kStandardStream) return;
+    if (const char* own = OwnFileRole(outputName)) {
+        throw std::runtime_error(outputName + ": " + kind + " wäre zugleich " + own + " und wird nicht geschrieben");
+    }
 }
 
 std::array<std::string, kListingHeaderLines> HeaderLines(const std::string& captureFileName,
@@ -113,6 +124,7 @@ std::string WriteSignalVcd(const std::string& captureFileName, const std::string
                                  (S_ISREG(capture.st_mode) || S_ISFIFO(capture.st_mode))
                            : ::stat(captureFileName.c_str(), &capture) == 0;
     if (found) RefuseSelfOverwrite(capture, vcdName);
+    RefuseOwnFileAsOutput("die VCD-Datei", vcdName);
 
     // Only the lines that decide the header are kept; the rest stream
     // through, so a big listing costs the chart's memory, not its own.
@@ -177,6 +189,7 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
                                     ? CaptureLineReader(STDIN_FILENO, captureFileName)
                                     : CaptureLineReader(captureFileName, options.files);
     RefuseSelfOverwrite(capture.Descriptor(), listingName);
+    RefuseOwnFileAsOutput("die Liste", listingName);
     TextFileWriter listing = listingName == kStandardStream
                                  ? TextFileWriter(STDOUT_FILENO, listingName)
                                  : TextFileWriter(listingName, TextFileWriter::Mode::Replace, options.files);

@@ -1,5 +1,6 @@
 #include "env/capture_reader.h"
 
+#include "env/text_case.h"
 #include "env/text_file.h"
 
 #include <cerrno>
@@ -23,6 +24,12 @@ void RefuseFolder(int fd, const std::string& fileName, bool closeOnError) {
 }
 
 }  // namespace
+
+bool IsCaptureName(std::string_view name) {
+    constexpr std::string_view kExtension = ".cap";
+    if (name.size() < kExtension.size()) return false;
+    return EqualsIgnoringCase(name.substr(name.size() - kExtension.size()), kExtension);
+}
 
 CaptureLineReader::CaptureLineReader(const std::string& fileName, FileKinds kinds)
     : fileName_(fileName), buffer_(new char[kBufferSize]) {

@@ -18,6 +18,9 @@
 
 namespace capdecode {
 
+// True for a name that ends in ".cap", in any case.
+bool IsCaptureName(std::string_view name);
+
 // The index of the first CR in from[0, available), or available. Most lines
 // are short: a few 16-byte blocks compared in place find their end without
 // a call; elsewhere, and for longer lines, memchr searches.

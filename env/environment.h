@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace capdecode {
@@ -49,6 +50,10 @@ struct EnvironmentValues {
     // The system's folder for the default settings; empty leaves it out of
     // the search.
     std::string SystemSettingsFolder = "/etc/capdecode";
+    // The program's own files, each with what it is for a message; an output
+    // written over one would destroy it. Noted at the start, while the
+    // settings are the store.
+    std::vector<std::pair<std::string, const char*>> OwnFiles;
 };
 extern EnvironmentValues Environment;
 

@@ -1,5 +1,6 @@
 #include "env/log_files.h"
 
+#include "env/capture_reader.h"
 #include "env/date_time.h"
 #include "env/environment.h"
 #include "env/full_path.h"
@@ -49,22 +50,39 @@ TextFileWriter OpenLog(const char* key, const std::string& name, TextFileWriter:
 }
 
 // The main log is deleted at every start: a name that slipped onto one of
-// the program's own files would delete it, the log-on log's history too.
+// the program's own files, or onto a capture, would delete it, the log-on
+// log's history too.
 void RefuseOwnFileAsMainLog(const std::string& logName) {
-    const std::pair<std::string, const char*> own[] = {
-        {SettingsFileName, "die Einstellungsdatei"},  {GetDecodeFileName(), "die Decoderdatei"},
-        {GetErrorFileName(), "die Fehlertextdatei"},  {GetLanguageFileName(), "die Sprachdatei"},
-        {LogOnFileName(), "das Anmeldeprotokoll (logonfile)"},
-    };
-    for (const auto& [name, what] : own) {
-        if (SameFile(logName, name)) {
-            throw std::runtime_error("Protokolldatei (mainlogfile) " + logName + " ist zugleich " + what +
-                                     "; sie würde bei jedem Start gelöscht");
-        }
+    std::string what;
+    if (const char* own = OwnFileRole(logName)) {
+        what = std::string("zugleich ") + own;
+    } else if (IsCaptureName(logName)) {
+        what = "eine Capture-Datei";
+    } else {
+        return;
     }
+    throw std::runtime_error("Protokolldatei (mainlogfile) " + logName + " ist " + what +
+                             "; sie würde bei jedem Start gelöscht");
 }
 
 }  // namespace
+
+void NoteOwnFiles() {
+    Environment.OwnFiles = {
+        {SettingsFileName, "die Einstellungsdatei"},
+        {GetDecodeFileName(), "die Decoderdatei"},
+        {GetErrorFileName(), "die Fehlertextdatei"},
+        {GetLanguageFileName(), "die Sprachdatei"},
+        {LogOnFileName(), "das Anmeldeprotokoll (logonfile)"},
+    };
+}
+
+const char* OwnFileRole(const std::string& name) {
+    for (const auto& [file, what] : Environment.OwnFiles) {
+        if (SameFile(name, file)) return what;
+    }
+    return nullptr;
+}
 
 void TMyFile::WriteLine(const std::string& text) {
     if (!Opened) return;

@@ -25,7 +25,7 @@ public:
 // The main log. Construction replaces an existing file (one in a folder that
 // refuses the deletion is emptied; a FIFO or device is written into), sets
 // the report switches and writes the header. A name that is one of the
-// program's own files is refused.
+// program's own files, or a capture's, is refused.
 class TLogFile : public TMyFile {
 public:
     TLogFile();
@@ -51,6 +51,13 @@ extern std::unique_ptr<TLogOnFile> LogOnLog;
 void MainLogLine(const std::string& text);
 // MainLogLine, but only while report switch 3 is on.
 void MainLogDebugLine(const std::string& text);
+
+// Notes the program's own files (settings, decoder, error-text and language
+// file, log-on log) in Environment.OwnFiles. Called before the logs open:
+// later the store is the error-text file, and resolving a name is logged.
+void NoteOwnFiles();
+// Which of the program's own files name is, for a message; nullptr for none.
+const char* OwnFileRole(const std::string& name);
 
 // Writes the closing lines of both logs, closes and releases them, and
 // points the report routines away from the main log again.

@@ -2,6 +2,7 @@
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
 #include "env/capture_reader.h"
+#include "env/environment.h"
 #include "tests/program_test.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,39 @@ TEST_F(DecodeRunTest, ListingNeverOverwritesItsCapture) {
         }
         EXPECT_EQ(ReadBytes(captureFile), capture) << c.name;
     }
+}
+
+TEST_F(DecodeRunTest, OutputsNeverOverwriteTheProgramsOwnFiles) {
+    // Captures named like a log or the decoder file, beside them.
+    WriteBytes(dir_.File("capdecode.INI"),
+               "[files]\ndecodefile=dec.TXT\n[logfiles]\nmainlogfile=haupt.TXT\nlogonfile=spur.vcd\n");
+    WriteBytes(dir_.File("dec.TXT"), "[RD]\n");
+    test::ScopedWorkingDirectory cwd(dir_.Path());
+    InitEnvironment({"capdecode"});
+    DecodeSettings settings;
+    ReadSettingsAndStartDecoder(settings);  // the store is the error-text file from here on
+    struct Case {
+        const char* capture;
+        const char* kept;
+        const char* refusal;
+    } cases[] = {
+        {"dec.cap", "dec.TXT", "dec.TXT: die Liste wäre zugleich die Decoderdatei"},
+        {"haupt.cap", "haupt.TXT", "haupt.TXT: die Liste wäre zugleich die Protokolldatei (mainlogfile)"},
+        {"spur.cap", "spur.vcd", "spur.vcd: die VCD-Datei wäre zugleich das Anmeldeprotokoll (logonfile)"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(c.capture, "06,B2,12,05\r\n");
+        const std::string before = ReadBytes(c.kept);
+        try {
+            const std::string listing = WriteListing(c.capture, options_);
+            WriteSignalVcd(c.capture, listing);
+            ADD_FAILURE() << c.capture << ": written";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ReadBytes(c.kept), before) << c.kept;
+    }
+    CloseEnvironment();
 }
 
 }  // namespace

@@ -394,16 +394,17 @@ TEST_F(LogFilesTest, UnwritableLogStopsTheStartUp) {
     }
 }
 
-TEST_F(LogFilesTest, MainLogOnTheProgramsOwnFileIsRefused) {
+TEST_F(LogFilesTest, MainLogOnTheProgramsOwnFileOrACaptureIsRefused) {
     // Deleted at every start, it would take the file with it.
     struct Case {
         const char* logfiles;
         const char* kept;
         const char* what;
     } cases[] = {
-        {"mainlogfile=capdecode.INI\n", "capdecode.INI", "die Einstellungsdatei"},
-        {"mainlogfile=logs.txt\nlogonfile=./logs.txt\n", "logs.txt", "das Anmeldeprotokoll (logonfile)"},
-        {"mainlogfile=dec.ini\n", "dec.ini", "die Decoderdatei"},
+        {"mainlogfile=capdecode.INI\n", "capdecode.INI", "zugleich die Einstellungsdatei"},
+        {"mainlogfile=logs.txt\nlogonfile=./logs.txt\n", "logs.txt", "zugleich das Anmeldeprotokoll (logonfile)"},
+        {"mainlogfile=dec.ini\n", "dec.ini", "zugleich die Decoderdatei"},
+        {"mainlogfile=aufzug.CAP\n", "aufzug.CAP", "eine Capture-Datei"},
     };
     ScopedWorkingDirectory cwd(dir_.Path());
     for (const Case& c : cases) {
@@ -411,11 +412,12 @@ TEST_F(LogFilesTest, MainLogOnTheProgramsOwnFileIsRefused) {
         WriteBytes(dir_.File("capdecode.INI"), settings);
         WriteBytes(dir_.File("logs.txt"), "history\r\n");
         WriteBytes(dir_.File("dec.ini"), "[RD]\n");
+        WriteBytes(dir_.File("aufzug.CAP"), "01,02,03,04\r\n");
         try {
             InitEnvironment({"capdecode"});
             ADD_FAILURE() << c.what << ": started";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(std::string("ist zugleich ") + c.what), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::string(" ist ") + c.what), std::string::npos) << e.what();
         }
         ResetEnvironment();
         EXPECT_TRUE(std::filesystem::exists(dir_.File(c.kept))) << c.what;

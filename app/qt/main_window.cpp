@@ -16,6 +16,7 @@
 #include "app/view_text.h"
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
+#include "env/capture_reader.h"
 #include "env/environment.h"
 #include "env/full_path.h"
 #include "env/text_file.h"
