@@ -49,20 +49,24 @@ TextFileWriter OpenLog(const char* key, const std::string& name, TextFileWriter:
     }
 }
 
+// A log with a capture's name would delete that capture or write into it,
+// and would stand in the file list as one; whether it exists yet is no matter.
+void RefuseCaptureNameAsLog(const char* key, const std::string& logName) {
+    if (IsCaptureName(logName)) {
+        throw std::runtime_error(logName + " (Protokolldatei, [logfiles] " + key +
+                                 ") hat den Namen einer Capture-Datei (*.cap)");
+    }
+}
+
 // The main log is deleted at every start: a name that slipped onto one of
 // the program's own files, or onto a capture, would delete it, the log-on
 // log's history too.
 void RefuseOwnFileAsMainLog(const std::string& logName) {
-    std::string what;
     if (const char* own = OwnFileRole(logName)) {
-        what = std::string("zugleich ") + own;
-    } else if (IsCaptureName(logName)) {
-        what = "eine Capture-Datei";
-    } else {
-        return;
+        throw std::runtime_error("Protokolldatei (mainlogfile) " + logName + " ist zugleich " + own +
+                                 "; sie würde bei jedem Start gelöscht");
     }
-    throw std::runtime_error("Protokolldatei (mainlogfile) " + logName + " ist " + what +
-                             "; sie würde bei jedem Start gelöscht");
+    RefuseCaptureNameAsLog("mainlogfile", logName);
 }
 
 }  // namespace
@@ -138,6 +142,7 @@ void TLogFile::AddLine(const std::string& text) {
 TLogOnFile::TLogOnFile() {
     FileName = LogOnFileName();
     if (FileName.empty()) return;
+    RefuseCaptureNameAsLog("logonfile", FileName);
 
     // Appended to also when made here: another program's entry written
     // while this one runs must not be overwritten by this one's.

@@ -394,17 +394,18 @@ TEST_F(LogFilesTest, UnwritableLogStopsTheStartUp) {
     }
 }
 
-TEST_F(LogFilesTest, MainLogOnTheProgramsOwnFileOrACaptureIsRefused) {
-    // Deleted at every start, it would take the file with it.
+TEST_F(LogFilesTest, LogOnTheProgramsOwnFileOrOnACaptureIsRefused) {
+    // The main log is deleted at every start, the log-on log written into.
     struct Case {
         const char* logfiles;
         const char* kept;
         const char* what;
     } cases[] = {
-        {"mainlogfile=capdecode.INI\n", "capdecode.INI", "zugleich die Einstellungsdatei"},
-        {"mainlogfile=logs.txt\nlogonfile=./logs.txt\n", "logs.txt", "zugleich das Anmeldeprotokoll (logonfile)"},
-        {"mainlogfile=dec.ini\n", "dec.ini", "zugleich die Decoderdatei"},
-        {"mainlogfile=aufzug.CAP\n", "aufzug.CAP", "eine Capture-Datei"},
+        {"mainlogfile=capdecode.INI\n", "capdecode.INI", "ist zugleich die Einstellungsdatei"},
+        {"mainlogfile=logs.txt\nlogonfile=./logs.txt\n", "logs.txt", "ist zugleich das Anmeldeprotokoll (logonfile)"},
+        {"mainlogfile=dec.ini\n", "dec.ini", "ist zugleich die Decoderdatei"},
+        {"mainlogfile=aufzug.CAP\n", "aufzug.CAP", "hat den Namen einer Capture-Datei"},
+        {"logonfile=aufzug.CAP\n", "aufzug.CAP", "hat den Namen einer Capture-Datei"},
     };
     ScopedWorkingDirectory cwd(dir_.Path());
     for (const Case& c : cases) {
@@ -417,10 +418,11 @@ TEST_F(LogFilesTest, MainLogOnTheProgramsOwnFileOrACaptureIsRefused) {
             InitEnvironment({"capdecode"});
             ADD_FAILURE() << c.what << ": started";
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(std::string(" ist ") + c.what), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
         }
         ResetEnvironment();
         EXPECT_TRUE(std::filesystem::exists(dir_.File(c.kept))) << c.what;
+        EXPECT_EQ(ReadBytes(dir_.File("aufzug.CAP")), "01,02,03,04\r\n") << c.what;
     }
     EXPECT_EQ(ReadBytes(dir_.File("logs.txt")), "history\r\n");
 
