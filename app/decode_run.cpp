@@ -67,12 +67,16 @@ void RefuseSelfOverwrite(int captureFd, const std::string& listingName) {
     if (::fstat(captureFd, &capture) == 0) RefuseSelfOverwrite(capture, listingName);
 }
 
-// A capture named like a settings file or a log ("capdecode.cap" beside
-// "capdecode.TXT") must not write its output over that file.
-void RefuseOwnFileAsOutput(const char* kind, const std::string& outputName) {
-    if (outputName == kStandardStream) return;
-    if (const char* own = OwnFileRole(outputName)) {
-        throw std::runtime_error(outputName + ": " + kind + " wäre zugleich " + own + " und wird nicht geschrieben");
+// An output never goes over a file it was not made for: one of the program's
+// own files (a capture "capdecode.cap" beside a log "capdecode.TXT", standard
+// output sent into the settings) or, through a link, a capture.
+void RefuseOutputOverOtherFiles(const char* kind, const std::string& outputName) {
+    const bool toStdout = outputName == kStandardStream;
+    const char* own = toStdout ? OwnFileRoleOf(OpenFileIdentity(STDOUT_FILENO)) : OwnFileRole(outputName);
+    const std::string shown = toStdout ? "die Standardausgabe" : outputName;
+    if (own) throw std::runtime_error(shown + ": " + kind + " wäre zugleich " + own + " und wird nicht geschrieben");
+    if (!toStdout && LeadsToCaptureName(outputName)) {
+        throw std::runtime_error(shown + ": " + kind + " wäre eine Capture-Datei und wird nicht geschrieben");
     }
 }
 
@@ -124,7 +128,7 @@ std::string WriteSignalVcd(const std::string& captureFileName, const std::string
                                  (S_ISREG(capture.st_mode) || S_ISFIFO(capture.st_mode))
                            : ::stat(captureFileName.c_str(), &capture) == 0;
     if (found) RefuseSelfOverwrite(capture, vcdName);
-    RefuseOwnFileAsOutput("die VCD-Datei", vcdName);
+    RefuseOutputOverOtherFiles("die VCD-Datei", vcdName);
 
     // Only the lines that decide the header are kept; the rest stream
     // through, so a big listing costs the chart's memory, not its own.
@@ -189,7 +193,7 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
                                     ? CaptureLineReader(STDIN_FILENO, captureFileName)
                                     : CaptureLineReader(captureFileName, options.files);
     RefuseSelfOverwrite(capture.Descriptor(), listingName);
-    RefuseOwnFileAsOutput("die Liste", listingName);
+    RefuseOutputOverOtherFiles("die Liste", listingName);
     TextFileWriter listing = listingName == kStandardStream
                                  ? TextFileWriter(STDOUT_FILENO, listingName)
                                  : TextFileWriter(listingName, TextFileWriter::Mode::Replace, options.files);

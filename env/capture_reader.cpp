@@ -4,6 +4,7 @@
 #include "env/text_file.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +30,15 @@ bool IsCaptureName(std::string_view name) {
     constexpr std::string_view kExtension = ".cap";
     if (name.size() < kExtension.size()) return false;
     return EqualsIgnoringCase(name.substr(name.size() - kExtension.size()), kExtension);
+}
+
+bool LeadsToCaptureName(const std::string& name) {
+    if (IsCaptureName(name)) return true;
+    char* resolved = ::realpath(name.c_str(), nullptr);
+    if (resolved == nullptr) return false;
+    const bool capture = IsCaptureName(resolved);
+    std::free(resolved);
+    return capture;
 }
 
 CaptureLineReader::CaptureLineReader(const std::string& fileName, FileKinds kinds)

@@ -169,7 +169,6 @@ void OpenEnvironment() {
     if (MachineType.empty()) MachineType = UpperText(GetMachineType());
     NoteOwnFiles();
     MainLog = std::make_unique<TLogFile>();
-    if (MainLog->Opened) Environment.OwnFiles.emplace_back(MainLog->FileName, "die Protokolldatei (mainlogfile)");
     LogOnLog = std::make_unique<TLogOnFile>();
     LanguageStore = std::make_unique<MemIniStore>(MemIniStore::FromFileOrEmpty(GetLanguageFileName()));
 }

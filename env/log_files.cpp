@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,10 +32,6 @@ std::string LogOnFileName() {
     return name;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    return !a.empty() && !b.empty() && FileIdentity(a) == FileIdentity(b);
-}
-
 // A log that cannot be written stops the start; the error says which
 // setting names it, and where a relative name was looked for.
 std::system_error LogFileError(int err, const char* key, const std::string& name) {
@@ -49,24 +46,33 @@ TextFileWriter OpenLog(const char* key, const std::string& name, TextFileWriter:
     }
 }
 
-// A log with a capture's name would delete that capture or write into it,
-// and would stand in the file list as one; whether it exists yet is no matter.
-void RefuseCaptureNameAsLog(const char* key, const std::string& logName) {
-    if (IsCaptureName(logName)) {
-        throw std::runtime_error(logName + " (Protokolldatei, [logfiles] " + key +
-                                 ") hat den Namen einer Capture-Datei (*.cap)");
-    }
+constexpr const char* kMainLogRole = "die Protokolldatei (mainlogfile)";
+constexpr const char* kLogOnRole = "das Anmeldeprotokoll (logonfile)";
+
+// True for a log that is a file, a link or not there yet: a device or FIFO
+// (/dev/null, say) may stand for any number of files.
+bool IsFileOrNew(const std::string& name) {
+    struct stat st {};
+    return ::lstat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
 }
 
-// The main log is deleted at every start: a name that slipped onto one of
-// the program's own files, or onto a capture, would delete it, the log-on
-// log's history too.
-void RefuseOwnFileAsMainLog(const std::string& logName) {
-    if (const char* own = OwnFileRole(logName)) {
-        throw std::runtime_error("Protokolldatei (mainlogfile) " + logName + " ist zugleich " + own +
-                                 "; sie würde bei jedem Start gelöscht");
+// The main log is deleted at every start, the log-on log written into: one
+// that slipped onto another of the program's files, onto the file standard
+// output goes to, or onto a capture, also through a link, would damage it.
+void RefuseLogName(const char* key, const std::string& logName, std::string_view role, const char* fate) {
+    const std::string log = "Protokolldatei (" + std::string(key) + ") " + logName;
+    const std::string identity = FileIdentity(logName);
+    for (const auto& [file, what] : Environment.OwnFiles) {
+        if (what != role && !file.empty() && FileIdentity(file) == identity) {
+            throw std::runtime_error(log + " ist zugleich " + what + "; sie würde bei jedem Start " + fate);
+        }
     }
-    RefuseCaptureNameAsLog("mainlogfile", logName);
+    if (OpenFileIdentity(STDOUT_FILENO) == identity) {
+        throw std::runtime_error(log + " ist zugleich die Standardausgabe; sie würde bei jedem Start " + fate);
+    }
+    if (LeadsToCaptureName(logName)) {
+        throw std::runtime_error(log + " hat den Namen einer Capture-Datei (*.cap)");
+    }
 }
 
 }  // namespace
@@ -77,15 +83,20 @@ void NoteOwnFiles() {
         {GetDecodeFileName(), "die Decoderdatei"},
         {GetErrorFileName(), "die Fehlertextdatei"},
         {GetLanguageFileName(), "die Sprachdatei"},
-        {LogOnFileName(), "das Anmeldeprotokoll (logonfile)"},
+        {LogOnFileName(), kLogOnRole},
     };
 }
 
-const char* OwnFileRole(const std::string& name) {
+const char* OwnFileRoleOf(const std::string& identity) {
+    if (identity.empty()) return nullptr;
     for (const auto& [file, what] : Environment.OwnFiles) {
-        if (SameFile(name, file)) return what;
+        if (!file.empty() && FileIdentity(file) == identity) return what;
     }
     return nullptr;
+}
+
+const char* OwnFileRole(const std::string& name) {
+    return name.empty() ? nullptr : OwnFileRoleOf(FileIdentity(name));
 }
 
 void TMyFile::WriteLine(const std::string& text) {
@@ -108,15 +119,14 @@ TLogFile::TLogFile() {
     // /dev/null, or to a FIFO, is written into, never removed. A folder that
     // may not be changed (/var/log, say) still lets a writable log be
     // emptied, by the open below.
-    struct stat st {};
-    const bool exists = ::lstat(FileName.c_str(), &st) == 0;
-    const bool removable = exists && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
-    if (removable || !exists) RefuseOwnFileAsMainLog(FileName);
+    const bool removable = IsFileOrNew(FileName);
+    if (removable) RefuseLogName("mainlogfile", FileName, kMainLogRole, "gelöscht");
     if (FileExists(FileName) && removable && ::unlink(FileName.c_str()) != 0 && errno != EACCES && errno != EPERM) {
         throw LogFileError(errno, "mainlogfile", FileName);
     }
     LogText = OpenLog("mainlogfile", FileName, TextFileWriter::Mode::Replace);
     Opened = true;
+    Environment.OwnFiles.emplace_back(FileName, kMainLogRole);
 
     ReportConfig.LogLine = MainLogLine;
     ReportConfig.DebugLine = MainLogDebugLine;
@@ -142,7 +152,7 @@ void TLogFile::AddLine(const std::string& text) {
 TLogOnFile::TLogOnFile() {
     FileName = LogOnFileName();
     if (FileName.empty()) return;
-    RefuseCaptureNameAsLog("logonfile", FileName);
+    if (IsFileOrNew(FileName)) RefuseLogName("logonfile", FileName, kLogOnRole, "beschrieben");
 
     // Appended to also when made here: another program's entry written
     // while this one runs must not be overwritten by this one's.

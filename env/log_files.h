@@ -25,7 +25,7 @@ public:
 // The main log. Construction replaces an existing file (one in a folder that
 // refuses the deletion is emptied; a FIFO or device is written into), sets
 // the report switches and writes the header. A name that is one of the
-// program's own files, or a capture's, is refused.
+// program's own files, standard output's file or a capture is refused.
 class TLogFile : public TMyFile {
 public:
     TLogFile();
@@ -36,7 +36,7 @@ public:
 };
 
 // The log-on log. Construction appends to an existing file, or creates it
-// with its creation line.
+// with its creation line; refuses names as the main log does.
 class TLogOnFile : public TMyFile {
 public:
     TLogOnFile();
@@ -53,11 +53,14 @@ void MainLogLine(const std::string& text);
 void MainLogDebugLine(const std::string& text);
 
 // Notes the program's own files (settings, decoder, error-text and language
-// file, log-on log) in Environment.OwnFiles. Called before the logs open:
-// later the store is the error-text file, and resolving a name is logged.
+// file, log-on log) in Environment.OwnFiles; the main log adds itself once
+// open. Called before the logs open: later the store is the error-text
+// file, and resolving a name is logged.
 void NoteOwnFiles();
 // Which of the program's own files name is, for a message; nullptr for none.
 const char* OwnFileRole(const std::string& name);
+// The same for a file known by its FileIdentity (an open descriptor's).
+const char* OwnFileRoleOf(const std::string& identity);
 
 // Writes the closing lines of both logs, closes and releases them, and
 // points the report routines away from the main log again.

@@ -575,6 +575,11 @@ TEST_F(CliTest, StandardStreamsFromFilesAreFilesOfTheRun) {
         {"--vcd --out-dir aus - <aus/stdin.vcd", 1, "aus/stdin.vcd: Permission denied", "aus/stdin.vcd"},
         {"--vcd --out-dir fifo - <fifo/stdin.vcd", 1, "fifo/stdin.vcd: Permission denied", "daten/gestoert.cap",
          "{ cat daten/gestoert.cap >fifo/stdin.vcd & } ; "},
+        // Standard output sent into one of the program's own files.
+        {"--stdout daten/gestoert.cap >>capdecode.INI", 1,
+         "die Standardausgabe: die Liste wäre zugleich die Einstellungsdatei", "capdecode.INI"},
+        {"--stdout daten/gestoert.cap >>log/capdecode.log", 1, "ist zugleich die Standardausgabe",
+         "log/capdecode.log"},
     };
     for (const Case& c : cases) {
         const std::string before = ReadBytes(dir_.File(c.file));

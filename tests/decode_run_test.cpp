@@ -235,7 +235,7 @@ TEST_F(DecodeRunTest, ListingNeverOverwritesItsCapture) {
     }
 }
 
-TEST_F(DecodeRunTest, OutputsNeverOverwriteTheProgramsOwnFiles) {
+TEST_F(DecodeRunTest, OutputsNeverOverwriteTheProgramsOwnFilesOrACapture) {
     // Captures named like a log or the decoder file, beside them.
     WriteBytes(dir_.File("capdecode.INI"),
                "[files]\ndecodefile=dec.TXT\n[logfiles]\nmainlogfile=haupt.TXT\nlogonfile=spur.vcd\n");
@@ -244,6 +244,9 @@ TEST_F(DecodeRunTest, OutputsNeverOverwriteTheProgramsOwnFiles) {
     InitEnvironment({"capdecode"});
     DecodeSettings settings;
     ReadSettingsAndStartDecoder(settings);  // the store is the error-text file from here on
+    // A listing that links to another capture (from an unpacked archive, say).
+    WriteBytes(dir_.File("andere.cap"), "01,5A,69,01\r\n");
+    std::filesystem::create_symlink("andere.cap", dir_.File("verweis.TXT"));
     struct Case {
         const char* capture;
         const char* kept;
@@ -252,6 +255,7 @@ TEST_F(DecodeRunTest, OutputsNeverOverwriteTheProgramsOwnFiles) {
         {"dec.cap", "dec.TXT", "dec.TXT: die Liste wäre zugleich die Decoderdatei"},
         {"haupt.cap", "haupt.TXT", "haupt.TXT: die Liste wäre zugleich die Protokolldatei (mainlogfile)"},
         {"spur.cap", "spur.vcd", "spur.vcd: die VCD-Datei wäre zugleich das Anmeldeprotokoll (logonfile)"},
+        {"verweis.cap", "andere.cap", "verweis.TXT: die Liste wäre eine Capture-Datei"},
     };
     for (const Case& c : cases) {
         WriteBytes(c.capture, "06,B2,12,05\r\n");

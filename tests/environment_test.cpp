@@ -406,6 +406,8 @@ TEST_F(LogFilesTest, LogOnTheProgramsOwnFileOrOnACaptureIsRefused) {
         {"mainlogfile=dec.ini\n", "dec.ini", "ist zugleich die Decoderdatei"},
         {"mainlogfile=aufzug.CAP\n", "aufzug.CAP", "hat den Namen einer Capture-Datei"},
         {"logonfile=aufzug.CAP\n", "aufzug.CAP", "hat den Namen einer Capture-Datei"},
+        {"mainlogfile=verweis.log\n", "aufzug.CAP", "hat den Namen einer Capture-Datei"},
+        {"logonfile=capdecode.INI\n", "capdecode.INI", "ist zugleich die Einstellungsdatei"},
     };
     ScopedWorkingDirectory cwd(dir_.Path());
     for (const Case& c : cases) {
@@ -414,15 +416,17 @@ TEST_F(LogFilesTest, LogOnTheProgramsOwnFileOrOnACaptureIsRefused) {
         WriteBytes(dir_.File("logs.txt"), "history\r\n");
         WriteBytes(dir_.File("dec.ini"), "[RD]\n");
         WriteBytes(dir_.File("aufzug.CAP"), "01,02,03,04\r\n");
+        std::filesystem::remove(dir_.File("verweis.log"));
+        std::filesystem::create_symlink("aufzug.CAP", dir_.File("verweis.log"));
+        const std::string before = ReadBytes(dir_.File(c.kept));
         try {
             InitEnvironment({"capdecode"});
-            ADD_FAILURE() << c.what << ": started";
+            ADD_FAILURE() << c.logfiles << ": started";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
         }
         ResetEnvironment();
-        EXPECT_TRUE(std::filesystem::exists(dir_.File(c.kept))) << c.what;
-        EXPECT_EQ(ReadBytes(dir_.File("aufzug.CAP")), "01,02,03,04\r\n") << c.what;
+        EXPECT_EQ(ReadBytes(dir_.File(c.kept)), before) << c.logfiles;
     }
     EXPECT_EQ(ReadBytes(dir_.File("logs.txt")), "history\r\n");
 
