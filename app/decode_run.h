@@ -64,15 +64,18 @@ inline constexpr const char* kStandardStream = "-";
 std::string VcdNameFor(const std::string& listingName);
 
 // Writes the VCD of the listing's signal chart (SignalVcd) to VcdNameFor(listingName)
-// and returns that name. Like the listing, never over the capture file. Throws FileError.
+// and returns that name. Like the listing, never over the capture file. Throws
+// FileError, std::runtime_error for a name that is one of the program's own
+// files or leads to a capture.
 std::string WriteSignalVcd(const std::string& captureFileName, const std::string& listingName);
 
 // Picks up edits of the decoder file, then decodes captureFileName into its
 // listing (WriteListingTo) and returns the listing's name.
 // Throws FileError at the first failed file operation, std::runtime_error
-// for a FIFO or device where options.files allows only plain files. The
-// listing is never written over its own capture file (same name or the same
-// file by a link).
+// for a FIFO or device where options.files allows only plain files, and for
+// a listing that would be one of the program's own files (OwnFileRole) or
+// lead to a capture by a link. The listing is never written over its own
+// capture file (same name or the same file by a link).
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options);
 // The same into listingName (a batch's --out-dir or standard output).
 std::string WriteListing(const std::string& captureFileName, const std::string& listingName,

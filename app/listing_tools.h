@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace capdecode {
@@ -35,5 +36,30 @@ inline constexpr size_t kMaxShiftedBytes = size_t{256} << 20;
 LineTool ShiftTextTool(const std::string& search, int blanks);
 // "PORT-C3/TUEREN".
 LineTool DoorStatesTool();
+
+// How a view turns the lines it shows (UTF-8) into their Windows-1252 bytes
+// and back; it keeps the full bytes of the lines it shows shortened.
+struct ShownLineCodec {
+    // The bytes of a shown line, in buffer where they had to be converted.
+    std::function<std::string_view(std::string_view shown, std::string& buffer)> bytesOf;
+    std::function<std::string(const std::string& line)> shownOf;
+};
+
+// A tool's run over a view's text, worked out in full before the view
+// changes, so that a tool that fails (out of memory, say) changes nothing.
+struct ToolRewrite {
+    // Byte ranges of a changed line: in the old text and in newText.
+    struct Change {
+        size_t oldStart, oldEnd, newStart, newEnd;
+    };
+    std::string topText;  // the top lines as shown, each ended by LF
+    std::string newText;  // the whole text after the run, topText first
+    std::vector<Change> changes;
+    size_t lineCount = 0;  // of the old text
+};
+
+// Runs tool over text (shown UTF-8, lines ended by LF). The tool's done is
+// not called: the view calls it once the edits are in.
+ToolRewrite RewriteShownText(std::string_view text, const LineTool& tool, const ShownLineCodec& codec);
 
 }  // namespace capdecode

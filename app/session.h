@@ -23,7 +23,8 @@ struct Session {
 // programFileName, when given, names the default settings file in place of
 // argument 0's file name. Throws FileError when settings that may be there
 // cannot be reached or a log cannot be created, std::runtime_error when a log
-// would be one of the program's own files; what opened before is closed again.
+// would be one of the program's own files, standard output's file or a
+// capture; what opened before is closed again.
 void OpenSession(const std::vector<std::string>& args, const std::string& programFileName = {},
                  SwitchSearch switchesIn = SwitchSearch::AnyArgument);
 

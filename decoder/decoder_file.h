@@ -88,7 +88,8 @@ private:
 };
 
 
-// Picks up edits of the decoder file; the decode run calls it at its start.
+// Picks up edits of the decoder file; WriteListing calls it before a run,
+// capdecode-cli before each capture.
 void RefreshDecoderFile();
 
 // Text for an RD (1), KB (2) or TA (3) event: the value's own key, else the

@@ -188,8 +188,9 @@ void ReportDirectories() {
 void CloseEnvironment() {
     // A log that fails to close is reported after the rest is closed too.
     std::exception_ptr logFailure;
+    // The decoder installs its error-text store also without settings.
+    IniStore.reset();
     if (SettingsFileFound) {
-        IniStore.reset();
         try {
             CloseLogs();
         } catch (...) {
@@ -202,6 +203,7 @@ void CloseEnvironment() {
     SettingsFileName.clear();
     SettingsRelativeFolder.clear();
     BaseDir.clear();
+    Environment.OwnFiles.clear();
     if (logFailure) std::rethrow_exception(logFailure);
 }
 

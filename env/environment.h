@@ -113,12 +113,12 @@ void LoadSettings(const std::string& programFileName, const std::string& setting
 // file name in the search for the default settings.
 // Throws FileError when settings that may be there cannot be reached or a
 // log file cannot be created or opened, std::runtime_error when a log would
-// be one of the program's own files.
+// be one of the program's own files, standard output's file or a capture.
 void InitEnvironment(std::vector<std::string> args, const std::string& programFileName = {},
                      SwitchSearch switchesIn = SwitchSearch::AnyArgument);
 void OpenEnvironment();
 void ReportDirectories();
-// Exit after the last window: releases the store, closes both logs.
+// Exit after the last window: closes both logs and releases the stores.
 void CloseEnvironment();
 
 std::string GetDataDir();

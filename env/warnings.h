@@ -8,7 +8,8 @@
 
 namespace capdecode {
 
-// Queues one warning text (8-bit, German).
+// Queues one warning text: German, in UTF-8 like every message of the
+// program, file names in it as their bytes.
 void AddWarning(std::string text);
 // The warnings queued since the last call, oldest first; empties the queue.
 std::vector<std::string> TakeWarnings();

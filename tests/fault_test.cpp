@@ -84,7 +84,7 @@ TEST_F(FaultTest, PermissionsAreReportedAndNothingIsLost) {
     EXPECT_TRUE(WithoutRoot([&] { return failsWith(dir_.File("locked.cap"), EACCES); }));
     EXPECT_FALSE(std::filesystem::exists(dir_.File("locked.TXT")));
 
-    // A folder that may not be written: capture and old listing stay.
+    // A read-only listing in a read-only folder (a copied CD): capture and old listing stay.
     std::filesystem::create_directory(dir_.File("readonly"));
     WriteBytes(dir_.File("readonly/run.cap"), capture);
     WriteBytes(dir_.File("readonly/run.TXT"), "old listing");

@@ -1,5 +1,6 @@
 #pragma once
-// The one place where 8-bit Windows-1252 text meets Qt's Unicode strings.
+// Where 8-bit Windows-1252 text meets Qt's Unicode strings outside the
+// listing view (which converts through app/view_text, on the same table).
 // Every byte maps to one character and back; the five bytes that
 // Windows-1252 leaves undefined map to the control characters of the same
 // value, so a round trip of all 256 bytes is lossless.

@@ -405,59 +405,17 @@ std::string ListingView::SavedBytes(Unstorable* unstorable) const {
 }
 
 void ListingView::ApplyTool(const LineTool& tool) {
-    // Everything is worked out before the first edit: a tool that fails
-    // (out of memory, say) leaves the view as it was.
-    std::string top;
-    for (const std::string& line : tool.topLines) {
-        if (!top.empty()) top += '\n';
-        top += ShownUtf8(line);
-    }
-    if (!top.empty() && LineCount() > 0) top += '\n';
-    const size_t topLineCount = tool.topLines.size();
-
-    // One pass builds the new text, top lines first, and notes where lines
-    // changed; a few changes are then made in place, many by taking the new
-    // text whole.
-    struct Change {
-        size_t oldStart, oldEnd, newStart, newEnd;
+    const ShownLineCodec codec{
+        [this](std::string_view shown, std::string& buffer) { return LineBytes(shown, buffer); },
+        [this](const std::string& line) { return ShownUtf8(line); },
     };
-    std::vector<Change> changes;
+    // Worked out in full first: a tool that fails leaves the view as it was.
     const std::string_view text = Utf8Text();
-    std::string newText;
-    newText.reserve(top.size() + text.size() + text.size() / 8);
-    newText += top;
-    std::string line;
-    std::string bytes;
-    size_t idx = topLineCount;  // the walk counts the top lines in
-    for (size_t pos = 0; pos <= text.size(); ++idx) {
-        const size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view shown = text.substr(pos, end - pos);
-        bool changed = false;
-        std::string_view before;
-        if (idx >= tool.firstIdx && !text.empty()) {
-            before = LineBytes(shown, bytes);
-            line.assign(before);
-            changed = tool.edit(line);
-        }
-        if (changed) {
-            const size_t newStart = newText.size();
-            if (line.size() <= kShownLineLimit && FirstUnstorableIdx(shown) != std::string_view::npos) {
-                // Typed characters the file cannot hold stay in the view, for the save to ask about.
-                const size_t grown = line.size() > before.size() ? line.size() - before.size() : 0;
-                const size_t movedBy = tool.putsTextInFront ? grown : 0;
-                AppendEditedLineAsUtf8(shown, line, movedBy, newText);
-            } else {
-                newText += ShownUtf8(line);
-            }
-            changes.push_back({pos, end, newStart, newText.size()});
-        } else {
-            newText += shown;
-        }
-        if (end == text.size()) break;
-        newText += '\n';
-        pos = end + 1;
-    }
-
+    const ToolRewrite rewrite = RewriteShownText(text, tool, codec);
+    const std::string& top = rewrite.topText;
+    const std::string& newText = rewrite.newText;
+    const auto& changes = rewrite.changes;
+    const size_t topLineCount = tool.topLines.size();
     if (changes.empty() && top.empty()) {  // no step, and the selection stays
         if (tool.done) tool.done();
         return;
@@ -467,7 +425,8 @@ void ListingView::ApplyTool(const LineTool& tool) {
     const Batch batch(*this);
     // Marks the step as a tool's, for its undo and redo (Replay).
     SendScintilla(Sci::SCI_ADDUNDOACTION, 0UL, 0L);
-    if (changes.size() > (idx - topLineCount) / 8) {
+    // A few changes are made in place, many by taking the new text whole.
+    if (changes.size() > (rewrite.lineCount - 1) / 8) {
         SendScintilla(Sci::SCI_SETTARGETRANGE, 0UL, static_cast<long>(oldSize));
         SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(newText.size()), newText.data());
         // Taking the new text whole would put the cursor on top. Top lines
