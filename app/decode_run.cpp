@@ -5,12 +5,10 @@
 #include "app/signal_chart.h"
 #include "app/view_text.h"
 #include "decoder/decoder_file.h"
-#include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
 #include "env/capture_reader.h"
 #include "env/date_time.h"
-#include "env/environment.h"
 #include "env/full_path.h"
 #include "env/log_files.h"
 #include "env/text_file.h"
@@ -20,7 +18,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,13 +96,6 @@ std::array<std::string, kListingHeaderLines> HeaderLines(const std::string& capt
 
 }  // namespace
 
-void ReadSettingsAndStartDecoder(DecodeSettings& settings) {
-    settings.DecoderFileName = GetDecodeFileName();
-    settings.ErrorFileName = GetErrorFileName();
-    settings.DriveLegend = ReadIniString("umcode", "string", "leer");
-    StartDecoder();
-}
-
 std::string ListingNameFor(const std::string& captureFileName) {
     // Never more than the file name: a short name must not take its
     // folder's "/" with it and put the listing into another folder.
@@ -119,7 +109,7 @@ std::string VcdNameFor(const std::string& listingName) {
     return listingName.substr(0, keep) + "vcd";
 }
 
-std::string WriteSignalVcd(const std::string& captureFileName, const std::string& listingName) {
+std::string WriteListingVcd(const std::string& captureFileName, const std::string& listingName) {
     const std::string vcdName = VcdNameFor(listingName);
     struct stat capture {};
     // Standard input may be read from a file too ("- < x.vcd").
@@ -288,27 +278,6 @@ void RunDecode(const std::string& captureFileName, const DecodeRunOptions& optio
     } catch (...) {
         // Showing the finished listing is a convenience; the run is complete.
     }
-}
-
-std::string CaptureArgument(const std::vector<std::string>& args) {
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.empty() || IsEnvironmentSwitch(arg)) continue;
-        // An option the toolkit did not know is no capture, nor is a folder.
-        std::error_code ignored;
-        if (arg.front() == '-' || std::filesystem::is_directory(arg, ignored)) continue;
-        // A missing file is named too: its run reports it.
-        return arg;
-    }
-    return {};
-}
-
-std::string OwnProgramPath() {
-    std::string path(4096, '\0');
-    ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (n <= 0) return {};
-    path.resize(static_cast<size_t>(n));
-    return path;
 }
 
 }  // namespace capdecode

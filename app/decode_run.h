@@ -39,19 +39,6 @@ struct DecodeRunOptions {
     FileKinds files = FileKinds::Any;
 };
 
-// The settings a session reads before the decoder starts.
-struct DecodeSettings {
-    std::string DecoderFileName;
-    std::string ErrorFileName;
-    std::string DriveLegend;
-};
-
-// Reads DecoderFileName, ErrorFileName and DriveLegend from the settings,
-// then starts the decoder (which switches IniStore to the error-text file).
-// A decoder or error-text file that cannot be read counts as missing
-// (StartDecoder), which throws only as StartDecoding says.
-void ReadSettingsAndStartDecoder(DecodeSettings& settings);
-
 // The capture name without its last three characters, plus "TXT"; of a file
 // name shorter than three characters only the name is replaced.
 std::string ListingNameFor(const std::string& captureFileName);
@@ -63,11 +50,11 @@ inline constexpr const char* kStandardStream = "-";
 // in place of its last three characters ("TXT").
 std::string VcdNameFor(const std::string& listingName);
 
-// Writes the VCD of the listing's signal chart (SignalVcd) to VcdNameFor(listingName)
-// and returns that name. Like the listing, never over the capture file. Throws
+// Writes the VCD of the listing's signal chart (WriteSignalVcd) to
+// VcdNameFor(listingName) and returns that name. Like the listing, never over the capture file. Throws
 // FileError, std::runtime_error for a name that is one of the program's own
 // files or leads to a capture.
-std::string WriteSignalVcd(const std::string& captureFileName, const std::string& listingName);
+std::string WriteListingVcd(const std::string& captureFileName, const std::string& listingName);
 
 // Picks up edits of the decoder file, then decodes captureFileName into its
 // listing (WriteListingTo) and returns the listing's name.
@@ -91,13 +78,5 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
 // WriteListing, then show(listing name); failures of show are ignored.
 void RunDecode(const std::string& captureFileName, const DecodeRunOptions& options,
                const std::function<void(const std::string&)>& show);
-
-// The capture file named on the command line: the first argument after the
-// program that is not a "/i=" or "/m=" switch, an option ("-...") or a
-// folder, whether it exists or not; empty when there is none.
-std::string CaptureArgument(const std::vector<std::string>& args);
-
-// Full path of the running program.
-std::string OwnProgramPath();
 
 }  // namespace capdecode

@@ -2,12 +2,16 @@
 
 #include "annotate/drive_annotation.h"
 #include "annotate/text_tools.h"
+#include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
 #include "env/date_time.h"
 #include "env/environment.h"
 #include "env/reports.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
+#include <unistd.h>
 
 namespace capdecode {
 
@@ -23,6 +27,13 @@ void OpenSession(const std::vector<std::string>& args, const std::string& progra
         }
         throw;
     }
+}
+
+void ReadSettingsAndStartDecoder(DecodeSettings& settings) {
+    settings.DecoderFileName = GetDecodeFileName();
+    settings.ErrorFileName = GetErrorFileName();
+    settings.DriveLegend = ReadIniString("umcode", "string", "leer");
+    StartDecoder();
 }
 
 Session StartDecoding() {
@@ -65,6 +76,27 @@ void ResetProgramState() {
     ResetEnvironment();
     ResetDecoder();
     ResetDriveAnnotation();
+}
+
+std::string CaptureArgument(const std::vector<std::string>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.empty() || IsEnvironmentSwitch(arg)) continue;
+        // An option the toolkit did not know is no capture, nor is a folder.
+        std::error_code ignored;
+        if (arg.front() == '-' || std::filesystem::is_directory(arg, ignored)) continue;
+        // A missing file is named too: its run reports it.
+        return arg;
+    }
+    return {};
+}
+
+std::string OwnProgramPath() {
+    std::string path(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0) return {};
+    path.resize(static_cast<size_t>(n));
+    return path;
 }
 
 void CloseSession() {

@@ -11,6 +11,19 @@
 
 namespace capdecode {
 
+// The settings a session reads before the decoder starts.
+struct DecodeSettings {
+    std::string DecoderFileName;
+    std::string ErrorFileName;
+    std::string DriveLegend;
+};
+
+// Reads DecoderFileName, ErrorFileName and DriveLegend from the settings,
+// then starts the decoder (which switches IniStore to the error-text file).
+// A decoder or error-text file that cannot be read counts as missing
+// (StartDecoder), which throws only as StartDecoding says.
+void ReadSettingsAndStartDecoder(DecodeSettings& settings);
+
 // What a started session knows: the settings' file names and drive legend,
 // and the header values every listing of the session records.
 struct Session {
@@ -48,6 +61,14 @@ std::string DecoderFileToShow(const Session& session);
 // Back to the state at program start, in every layer: the environment (logs
 // closed with their closing lines), the decoder and the drive annotation.
 void ResetProgramState();
+
+// The capture file named on the command line: the first argument after the
+// program that is not a "/i=" or "/m=" switch, an option ("-...") or a
+// folder, whether it exists or not; empty when there is none.
+std::string CaptureArgument(const std::vector<std::string>& args);
+
+// Full path of the running program.
+std::string OwnProgramPath();
 
 // Releases the store and writes the closing lines of both logs. Throws
 // FileError when a log cannot be closed.

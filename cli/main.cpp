@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         }
         if (cli->vcd) {
             try {
-                const std::string vcd = WriteSignalVcd(capture, outcome.written);
+                const std::string vcd = WriteListingVcd(capture, outcome.written);
                 outcome.written += '\n';
                 outcome.written += vcd;
             } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 #include "app/decode_run.h"
+#include "app/session.h"
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
 #include "env/capture_reader.h"
@@ -262,7 +263,7 @@ TEST_F(DecodeRunTest, OutputsNeverOverwriteTheProgramsOwnFilesOrACapture) {
         const std::string before = ReadBytes(c.kept);
         try {
             const std::string listing = WriteListing(c.capture, options_);
-            WriteSignalVcd(c.capture, listing);
+            WriteListingVcd(c.capture, listing);
             ADD_FAILURE() << c.capture << ": written";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();

@@ -839,7 +839,7 @@ void GuiTest::signalChartExports() {
         return QString::fromStdString(dir_->File("desktop.vcd"));
     };
     Click("ExportVcd");
-    QCOMPARE(WriteSignalVcd(dir_->File("data/lf.cap"), dir_->File("data/lf.TXT")), dir_->File("data/lf.vcd"));
+    QCOMPARE(WriteListingVcd(dir_->File("data/lf.cap"), dir_->File("data/lf.TXT")), dir_->File("data/lf.vcd"));
     QCOMPARE(ReadBytes(dir_->File("data/lf.vcd")), ReadBytes(dir_->File("desktop.vcd")));
 
     // A picture that cannot be written says why.
