@@ -69,6 +69,25 @@ bool TextSearch::Continue(std::string_view text, size_t sliceBytes) {
     return searchedTo_ >= text.size();
 }
 
+size_t NextMatchIdx(const std::vector<size_t>& pos, size_t matchSize, std::optional<size_t> current, size_t caret) {
+    size_t next = 0;
+    if (current && pos[*current] + matchSize == caret) {
+        next = *current + 1;
+    } else if (matchSize > 0) {  // a match at the caret counts as next
+        next = static_cast<size_t>(std::lower_bound(pos.begin(), pos.end(), caret) - pos.begin());
+    } else {
+        next = static_cast<size_t>(std::upper_bound(pos.begin(), pos.end(), caret) - pos.begin());
+    }
+    return next >= pos.size() ? 0 : next;
+}
+
+size_t PreviousMatchIdx(const std::vector<size_t>& pos, std::optional<size_t> current, size_t caret) {
+    const size_t count = pos.size();
+    if (current) return *current == 0 ? count - 1 : *current - 1;
+    const auto it = std::lower_bound(pos.begin(), pos.end(), caret);
+    return it == pos.begin() ? count - 1 : static_cast<size_t>(it - pos.begin()) - 1;
+}
+
 SearchMatches FindAllMatches(std::string_view text, std::string_view needle, bool matchCase) {
     TextSearch search(needle, matchCase);
     while (!search.Continue(text, size_t{64} << 20)) {

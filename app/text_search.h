@@ -7,6 +7,7 @@
 #include "app/view_text.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,15 @@ private:
     std::string folded_;     // a slice in one case
     SearchMatches matches_;
 };
+
+// The match "find next" goes to, as an index into pos (ascending): the one
+// after current when the caret stands at current's end (the match was just
+// shown), else the first that starts at or after the caret (after it, for
+// matches of no length: lines found by kind); past the last, the first.
+size_t NextMatchIdx(const std::vector<size_t>& pos, size_t matchSize, std::optional<size_t> current, size_t caret);
+// The match "find previous" goes to: the one before current, else the last
+// that starts before the caret; before the first, the last.
+size_t PreviousMatchIdx(const std::vector<size_t>& pos, std::optional<size_t> current, size_t caret);
 
 // Searches the whole text at once.
 SearchMatches FindAllMatches(std::string_view text, std::string_view needle, bool matchCase);

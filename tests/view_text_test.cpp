@@ -141,6 +141,32 @@ TEST(TextSearch, SearchesShortenedLinesInTheirFullBytes) {
     EXPECT_EQ(merged.lines, (std::vector<size_t>{0, 1, 1, 3, 3, 4}));
 }
 
+TEST(TextSearch, NextAndPreviousMatchFromTheCaret) {
+    const std::vector<size_t> pos{10, 20, 30};
+    constexpr std::optional<size_t> kNone;
+    struct Case {
+        const char* name;
+        size_t matchSize;
+        std::optional<size_t> current;
+        size_t caret;
+        size_t next, previous;
+    } cases[] = {
+        {"caret before all", 4, kNone, 0, 0, 2},
+        {"caret on a match's start: that match is next", 4, kNone, 20, 1, 0},
+        {"caret inside a match", 4, kNone, 22, 2, 1},
+        {"caret past all wraps to the first", 4, kNone, 99, 0, 2},
+        {"after a shown match, the one after it", 4, 1, 24, 2, 0},
+        {"the caret moved off the shown match", 4, 1, 5, 0, 0},
+        {"the last shown wraps to the first", 4, 2, 34, 0, 1},
+        {"lines by kind: the line at the caret is not next", 0, kNone, 20, 2, 0},
+        {"lines by kind, one shown", 0, 0, 10, 1, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NextMatchIdx(pos, c.matchSize, c.current, c.caret), c.next) << c.name;
+        EXPECT_EQ(PreviousMatchIdx(pos, c.current, c.caret), c.previous) << c.name;
+    }
+}
+
 TEST(LineKindSearch, FindsTheLinesOfOneKindPastTheHeaderInAnySliceSize) {
     // Two header lines, then: a malformed line, a panic line, a malformed
     // one with an umlaut (UTF-8 in the view), an empty last line.

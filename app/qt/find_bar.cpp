@@ -325,30 +325,18 @@ void FindBar::ShowMatch(size_t matchIdx) {
 void FindBar::FindNext() {
     if (!matches_ || matches_->pos.empty()) return;
     const auto caret = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
-    size_t next = 0;
-    if (current_ >= 0 && matches_->pos[static_cast<size_t>(current_)] + needleSize_ == caret) {
-        next = static_cast<size_t>(current_) + 1;
-    } else {
-        next = static_cast<size_t>(std::upper_bound(matches_->pos.begin(), matches_->pos.end(), caret) - matches_->pos.begin());
-        if (needleSize_ > 0) {  // a match at the caret counts as next
-            next = static_cast<size_t>(std::lower_bound(matches_->pos.begin(), matches_->pos.end(), caret) - matches_->pos.begin());
-        }
-    }
-    ShowMatch(next >= matches_->pos.size() ? 0 : next);
+    ShowMatch(NextMatchIdx(matches_->pos, needleSize_, CurrentMatch(), caret));
 }
 
 void FindBar::FindPrevious() {
     if (!matches_ || matches_->pos.empty()) return;
-    const size_t count = matches_->pos.size();
-    size_t previous = count - 1;
-    if (current_ >= 0) {
-        previous = current_ == 0 ? count - 1 : static_cast<size_t>(current_) - 1;
-    } else {
-        const auto caret = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
-        const auto it = std::lower_bound(matches_->pos.begin(), matches_->pos.end(), caret);
-        previous = it == matches_->pos.begin() ? count - 1 : static_cast<size_t>(it - matches_->pos.begin()) - 1;
-    }
-    ShowMatch(previous);
+    const auto caret = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    ShowMatch(PreviousMatchIdx(matches_->pos, CurrentMatch(), caret));
+}
+
+std::optional<size_t> FindBar::CurrentMatch() const {
+    if (current_ < 0) return std::nullopt;
+    return static_cast<size_t>(current_);
 }
 
 void FindBar::FindLinesOfKind(LineKind kind) {

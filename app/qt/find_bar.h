@@ -51,6 +51,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The match shown last, if any.
+    std::optional<size_t> CurrentMatch() const;
     void TextEdited();
     void StartSearch();
     void SearchSlice();
