@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace capdecode {
 namespace {
@@ -41,6 +42,18 @@ constexpr int kRefreshDelayMs = 300;  // typing pauses this long before the char
 enum class Track { Panic, Events, Malformed };
 constexpr Track kTracks[] = {Track::Panic, Track::Events, Track::Malformed};
 constexpr int kTrackCount = 3;
+
+// The marks each track shows.
+std::span<const MarkKind> TrackMarks(Track track) {
+    static constexpr MarkKind kPanic[] = {MarkKind::Panic};
+    static constexpr MarkKind kEvents[] = {MarkKind::Rd, MarkKind::Kb, MarkKind::Ta};
+    static constexpr MarkKind kMalformed[] = {MarkKind::Malformed};
+    switch (track) {
+    case Track::Panic: return kPanic;
+    case Track::Events: return kEvents;
+    default: return kMalformed;
+    }
+}
 
 QColor PortColor(PortId port) {
     switch (port) {
@@ -187,11 +200,7 @@ QString SignalChartView::HoverText(QPoint pos) const {
             if (found != changes.end() && found->lineIdx < end) line = found->lineIdx;
         } else {
             int best = -1;
-            const Track track = kTracks[row - static_cast<int>(channels_.size())];
-            const std::vector<MarkKind> kinds = track == Track::Panic    ? std::vector{MarkKind::Panic}
-                                                : track == Track::Events ? std::vector{MarkKind::Rd, MarkKind::Kb, MarkKind::Ta}
-                                                                         : std::vector{MarkKind::Malformed};
-            for (MarkKind kind : kinds) {
+            for (MarkKind kind : TrackMarks(kTracks[row - static_cast<int>(channels_.size())])) {
                 const int idx = chart_->FirstMarkIn(kind, first, end);
                 if (idx >= 0 && (best < 0 || idx < best)) best = idx;
             }
@@ -360,11 +369,9 @@ void SignalChartView::paintEvent(QPaintEvent*) {
                   PortColor(ChannelPort(channel)));
     }
     const int trackRow = static_cast<int>(channels_.size());
-    DrawMarks(painter, MarkKind::Panic, RowAt(trackRow), MarkColor(MarkKind::Panic));
-    for (MarkKind kind : {MarkKind::Rd, MarkKind::Kb, MarkKind::Ta}) {
-        DrawMarks(painter, kind, RowAt(trackRow + 1), MarkColor(kind));
+    for (int track = 0; track < kTrackCount; ++track) {
+        for (MarkKind kind : TrackMarks(kTracks[track])) DrawMarks(painter, kind, RowAt(trackRow + track), MarkColor(kind));
     }
-    DrawMarks(painter, MarkKind::Malformed, RowAt(trackRow + 2), MarkColor(MarkKind::Malformed));
 
     if (cursorLine_ >= 0 && cursorLine_ < chart_->lineCount) {
         const int x0 = XOfLine(cursorLine_);
