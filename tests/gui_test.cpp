@@ -1194,6 +1194,21 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     view->setCursorPosition(1, 5);
     QTest::keyClicks(view, "xyz");
     QCOMPARE(view->Line(1), longLine);
+    // Nor is it joined to the line above: the join would be saved as shown.
+    view->setCursorPosition(0, 5);
+    QTest::keyClick(view, Qt::Key_Delete);
+    view->setSelection(0, 4, 1, 0);
+    QTest::keyClick(view, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(view->Line(0), std::string("first"));
+    QCOMPARE(view->Line(1), longLine);
+    // Typing at the line's end and a new line after it join nothing.
+    view->setCursorPosition(0, 5);
+    QTest::keyClicks(view, "!");
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(view->Lines(), (std::vector<std::string>{"first!", "", longLine, "PORT l\xE4st"}));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(view->Line(0), std::string("first"));
 
     // Find sees the whole line: the match in the part not shown counts.
     form_->Finder()->Search("PORT");

@@ -612,18 +612,22 @@ void ListingView::StyleLines(int first, int last) {
             SendScintilla(Sci::SCI_SETSTYLING, static_cast<unsigned long>(next - start), static_cast<long>(kStyleShortened));
             continue;
         }
+        // The line end before a shortened line is protected too: deleting it
+        // would join the shortened text to this line, and the join is not the line.
+        const bool beforeShortened = !longLines_.empty() && idx + 1 < count && FullLineOf(LineUtf8(idx + 1)) != nullptr;
+        const auto size = static_cast<size_t>(next - start) - (beforeShortened ? 1 : 0);
         const std::string line = IsAscii(utf8) ? std::string(utf8) : Utf8ToCp1252(utf8);
         const LineClass kind = ClassifyLine(line, static_cast<size_t>(idx), headerLines_);
         const int style = StyleOf(kind.kind);
-        size_t split = static_cast<size_t>(next - start);
+        size_t split = size;
         if (kind.annotationIdx != std::string_view::npos && kind.annotationIdx < line.size()) {
             split = Utf8OffsetOf(utf8, kind.annotationIdx);
         }
         SendScintilla(Sci::SCI_SETSTYLING, static_cast<unsigned long>(split), static_cast<long>(style));
-        if (split < static_cast<size_t>(next - start)) {
-            SendScintilla(Sci::SCI_SETSTYLING, static_cast<unsigned long>(next - start) - split,
-                          static_cast<long>(kStyleAnnotation));
+        if (split < size) {
+            SendScintilla(Sci::SCI_SETSTYLING, static_cast<unsigned long>(size - split), static_cast<long>(kStyleAnnotation));
         }
+        if (beforeShortened) SendScintilla(Sci::SCI_SETSTYLING, 1UL, static_cast<long>(kStyleShortened));
     }
 }
 
