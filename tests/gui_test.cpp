@@ -935,6 +935,10 @@ void GuiTest::keyboardAfterAToolAndInTheView() {
     QVERIFY(view->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(view->Lines() == before);
+    // So does "Sichern": the next key goes on into the listing.
+    form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(dir_->File("k.LST")); };
+    Click("BitBtn3");
+    QVERIFY(view->hasFocus());
     // Tab and Shift+Tab leave the view and type nothing into it.
     for (const auto& [key, modifiers] : {std::pair{Qt::Key_Tab, Qt::KeyboardModifiers()},
                                         std::pair{Qt::Key_Backtab, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {

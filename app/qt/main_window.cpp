@@ -42,6 +42,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
@@ -521,6 +522,8 @@ void MainWindow::ChooseAndDecode() {
 }
 
 void MainWindow::SaveListing() {
+    // The next keys go on into the listing, as after a tool.
+    const auto backToListing = qScopeGuard([this] { editor_->setFocus(); });
     const QString shown = DisplayPath(ShownFileName);
     const QString chosen = chooseSaveFile(shown, shown);
     if (chosen.isEmpty()) return;
