@@ -947,6 +947,8 @@ void GuiTest::keyboardAfterAToolAndInTheView() {
         QVERIFY(!view->hasFocus());
         QVERIFY(view->Lines() == before);
     }
+    Click("BitBtn9");  // Clear: what is typed next goes into the empty view
+    QVERIFY(view->hasFocus());
 }
 
 void GuiTest::saveWarnsOfCharactersTheFileCannotHold() {

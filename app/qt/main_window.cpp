@@ -594,6 +594,7 @@ void MainWindow::AnnotateDrive() {
 
 void MainWindow::ClearView() {
     editor_->clear();
+    editor_->setFocus();  // for what is typed next
 }
 
 void MainWindow::ShiftLinesWithText() {
