@@ -69,7 +69,8 @@ std::string WriteListing(const std::string& captureFileName, const std::string& 
                          const DecodeRunOptions& options);
 
 // Decodes into listingName instead of the name beside the capture; either
-// may be kStandardStream, which the header then shows as it is. Reads the
+// may be kStandardStream, which the header then shows as it is. Throws as
+// WriteListing does. Reads the
 // program-wide values and never writes them (the decoder file is taken as
 // it is), so that runs can go side by side.
 std::string WriteListingTo(const std::string& captureFileName, const std::string& listingName,

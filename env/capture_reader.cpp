@@ -1,10 +1,10 @@
 #include "env/capture_reader.h"
 
+#include "env/full_path.h"
 #include "env/text_case.h"
 #include "env/text_file.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,12 +33,7 @@ bool IsCaptureName(std::string_view name) {
 }
 
 bool LeadsToCaptureName(const std::string& name) {
-    if (IsCaptureName(name)) return true;
-    char* resolved = ::realpath(name.c_str(), nullptr);
-    if (resolved == nullptr) return false;
-    const bool capture = IsCaptureName(resolved);
-    std::free(resolved);
-    return capture;
+    return IsCaptureName(name) || IsCaptureName(LinkedName(name));
 }
 
 CaptureLineReader::CaptureLineReader(const std::string& fileName, FileKinds kinds)

@@ -20,7 +20,7 @@ namespace capdecode {
 
 // True for a name that ends in ".cap", in any case.
 bool IsCaptureName(std::string_view name);
-// True for a capture name, or a link to an existing file with one.
+// True for a capture name, or a link that leads to one (LinkedName).
 bool LeadsToCaptureName(const std::string& name);
 
 // The index of the first CR in from[0, available), or available. Most lines

@@ -97,8 +97,9 @@ std::string InodeKey(const struct stat& st) {
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
-// Follows links as long as they lead nowhere; as many hops as the kernel takes.
-std::string FollowDanglingLinks(std::string name) {
+}  // namespace
+
+std::string LinkedName(std::string name) {
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st {};
         if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
@@ -112,12 +113,10 @@ std::string FollowDanglingLinks(std::string name) {
     return name;
 }
 
-}  // namespace
-
 std::string FileIdentity(const std::string& fileName) {
     struct stat st {};
     if (::stat(fileName.c_str(), &st) == 0) return InodeKey(st);
-    const std::string name = FollowDanglingLinks(fileName);
+    const std::string name = LinkedName(fileName);
     if (::stat(name.c_str(), &st) == 0) return InodeKey(st);  // created meanwhile
     std::string folder = FolderPart(name);
     if (::stat(folder.empty() ? "." : folder.c_str(), &st) == 0) folder = InodeKey(st);

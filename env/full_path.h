@@ -24,6 +24,11 @@ std::string FileNamePart(const std::string& path);
 // The folder part of a path (everything before the last "/"), "/" for the root.
 std::string FolderPart(const std::string& path);
 
+// The name the links that start at name lead to, as many hops as the kernel
+// takes; name itself when it is no link. Also where the last link leads
+// nowhere yet: a write through it would create that file.
+std::string LinkedName(std::string name);
+
 // A key that is the same for every name of one file (links, a second
 // spelling): the file's device and inode where it exists, else its folder's
 // and its name. A link that leads nowhere yet is followed first, as a write

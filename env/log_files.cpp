@@ -49,11 +49,21 @@ TextFileWriter OpenLog(const char* key, const std::string& name, TextFileWriter:
 constexpr const char* kMainLogRole = "die Protokolldatei (mainlogfile)";
 constexpr const char* kLogOnRole = "das Anmeldeprotokoll (logonfile)";
 
-// True for a log that is a file, a link or not there yet: a device or FIFO
-// (/dev/null, say) may stand for any number of files.
+// True for a name that is a plain file, also through links, or not there
+// yet. A device or FIFO (/dev/null, /dev/stdout) may stand for any number of
+// files: a log there is written into, never removed, nor counted as a file.
 bool IsFileOrNew(const std::string& name) {
     struct stat st {};
-    return ::lstat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+    return ::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+// OwnFileRoleOf, passing over the own file of role except (a log itself).
+const char* OwnFileRoleExcept(const std::string& identity, std::string_view except) {
+    if (identity.empty()) return nullptr;
+    for (const auto& [file, what] : Environment.OwnFiles) {
+        if (what != except && !file.empty() && IsFileOrNew(file) && FileIdentity(file) == identity) return what;
+    }
+    return nullptr;
 }
 
 // The main log is deleted at every start, the log-on log written into: one
@@ -62,16 +72,15 @@ bool IsFileOrNew(const std::string& name) {
 void RefuseLogName(const char* key, const std::string& logName, std::string_view role, const char* fate) {
     const std::string log = "Protokolldatei (" + std::string(key) + ") " + logName;
     const std::string identity = FileIdentity(logName);
-    for (const auto& [file, what] : Environment.OwnFiles) {
-        if (what != role && !file.empty() && FileIdentity(file) == identity) {
-            throw std::runtime_error(log + " ist zugleich " + what + "; sie würde bei jedem Start " + fate);
-        }
+    if (const char* own = OwnFileRoleExcept(identity, role)) {
+        throw std::runtime_error(log + " ist zugleich " + own + "; sie würde bei jedem Start " + fate);
     }
     if (OpenFileIdentity(STDOUT_FILENO) == identity) {
         throw std::runtime_error(log + " ist zugleich die Standardausgabe; sie würde bei jedem Start " + fate);
     }
+    if (IsCaptureName(logName)) throw std::runtime_error(log + " hat den Namen einer Capture-Datei (*.cap)");
     if (LeadsToCaptureName(logName)) {
-        throw std::runtime_error(log + " hat den Namen einer Capture-Datei (*.cap)");
+        throw std::runtime_error(log + " führt zu der Capture-Datei " + LinkedName(logName));
     }
 }
 
@@ -88,11 +97,7 @@ void NoteOwnFiles() {
 }
 
 const char* OwnFileRoleOf(const std::string& identity) {
-    if (identity.empty()) return nullptr;
-    for (const auto& [file, what] : Environment.OwnFiles) {
-        if (!file.empty() && FileIdentity(file) == identity) return what;
-    }
-    return nullptr;
+    return OwnFileRoleExcept(identity, {});
 }
 
 const char* OwnFileRole(const std::string& name) {
@@ -115,8 +120,8 @@ TLogFile::TLogFile() {
     FileName = SettingsFullPath(ExpandBase(ReadIniString("logfiles", "mainlogfile", "")));
     if (FileName.empty()) return;
 
-    // Only a file (or a link) is deleted: a log set to a device such as
-    // /dev/null, or to a FIFO, is written into, never removed. A folder that
+    // Only a file (or a link to one) is deleted: a log set to a device such
+    // as /dev/null or /dev/stdout, or to a FIFO, is written into, never removed. A folder that
     // may not be changed (/var/log, say) still lets a writable log be
     // emptied, by the open below.
     const bool removable = IsFileOrNew(FileName);

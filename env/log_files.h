@@ -58,6 +58,7 @@ void MainLogDebugLine(const std::string& text);
 // file, and resolving a name is logged.
 void NoteOwnFiles();
 // Which of the program's own files name is, for a message; nullptr for none.
+// A device or FIFO (/dev/null) is none of them, whatever names it.
 const char* OwnFileRole(const std::string& name);
 // The same for a file known by its FileIdentity (an open descriptor's).
 const char* OwnFileRoleOf(const std::string& identity);

@@ -188,6 +188,19 @@ TEST_F(CliTest, UnwritableLogStopsTheStartUp) {
     EXPECT_EQ(log[1].rfind("- zu  ** ", 0), 0u);
 }
 
+TEST_F(CliTest, LogNamedThroughALinkToStandardOutput) {
+    // A log on a pipe or terminal, through a link, is written into; the link stays.
+    std::filesystem::create_symlink("/dev/stdout", dir_.File("ausgabe.log"));
+    test::WriteBytes(dir_.File("aus.INI"), "[logfiles]\nmainlogfile=ausgabe.log\n");
+    const std::string command = "cd " + Quoted(dir_.Path()) + " && LC_ALL=C " + Quoted(CAPDECODE_CLI_PATH) +
+                                " /i=aus.INI --stdout daten/gestoert.cap | cat >aus.txt";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("ausgabe.log")));
+    const std::string out = ReadBytes(dir_.File("aus.txt"));
+    EXPECT_NE(out.find("- auf ** "), std::string::npos) << out;
+    EXPECT_NE(out.find("Input File"), std::string::npos) << out;
+}
+
 // The example settings with one of the three file names replaced.
 std::string SettingsNaming(const std::string& decoder, const std::string& errors, const std::string& language) {
     return "[files]\nbase=.\nDataDir=$(BASE)/daten\nSystemDir=$(BASE)/system\nhelpdir=$(BASE)/hilfe\n"

@@ -245,9 +245,11 @@ TEST_F(DecodeRunTest, OutputsNeverOverwriteTheProgramsOwnFilesOrACapture) {
     InitEnvironment({"capdecode"});
     DecodeSettings settings;
     ReadSettingsAndStartDecoder(settings);  // the store is the error-text file from here on
-    // A listing that links to another capture (from an unpacked archive, say).
+    // Listings that link to another capture (from an unpacked archive, say),
+    // or to a capture name not there yet.
     WriteBytes(dir_.File("andere.cap"), "01,5A,69,01\r\n");
     std::filesystem::create_symlink("andere.cap", dir_.File("verweis.TXT"));
+    std::filesystem::create_symlink("neu.cap", dir_.File("vorweg.TXT"));
     struct Case {
         const char* capture;
         const char* kept;
@@ -257,6 +259,7 @@ TEST_F(DecodeRunTest, OutputsNeverOverwriteTheProgramsOwnFilesOrACapture) {
         {"haupt.cap", "haupt.TXT", "haupt.TXT: die Liste wäre zugleich die Protokolldatei (mainlogfile)"},
         {"spur.cap", "spur.vcd", "spur.vcd: die VCD-Datei wäre zugleich das Anmeldeprotokoll (logonfile)"},
         {"verweis.cap", "andere.cap", "verweis.TXT: die Liste wäre eine Capture-Datei"},
+        {"vorweg.cap", "vorweg.cap", "vorweg.TXT: die Liste wäre eine Capture-Datei"},
     };
     for (const Case& c : cases) {
         WriteBytes(c.capture, "06,B2,12,05\r\n");
@@ -270,6 +273,15 @@ TEST_F(DecodeRunTest, OutputsNeverOverwriteTheProgramsOwnFilesOrACapture) {
         }
         EXPECT_EQ(ReadBytes(c.kept), before) << c.kept;
     }
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("neu.cap")));
+    CloseEnvironment();
+
+    // A device is none of the program's files, whatever names it.
+    WriteBytes(dir_.File("capdecode.INI"), "[logfiles]\nmainlogfile=/dev/null\nlogonfile=/dev/null\n");
+    InitEnvironment({"capdecode"});
+    std::filesystem::create_symlink("/dev/null", dir_.File("leer.TXT"));
+    WriteBytes(dir_.File("leer.cap"), "06,B2,12,05\r\n");
+    EXPECT_NO_THROW(WriteListing("leer.cap", options_));
     CloseEnvironment();
 }
 

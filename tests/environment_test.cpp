@@ -406,7 +406,7 @@ TEST_F(LogFilesTest, LogOnTheProgramsOwnFileOrOnACaptureIsRefused) {
         {"mainlogfile=dec.ini\n", "dec.ini", "ist zugleich die Decoderdatei"},
         {"mainlogfile=aufzug.CAP\n", "aufzug.CAP", "hat den Namen einer Capture-Datei"},
         {"logonfile=aufzug.CAP\n", "aufzug.CAP", "hat den Namen einer Capture-Datei"},
-        {"mainlogfile=verweis.log\n", "aufzug.CAP", "hat den Namen einer Capture-Datei"},
+        {"mainlogfile=verweis.log\n", "aufzug.CAP", "führt zu der Capture-Datei"},
         {"logonfile=capdecode.INI\n", "capdecode.INI", "ist zugleich die Einstellungsdatei"},
     };
     ScopedWorkingDirectory cwd(dir_.Path());
@@ -437,10 +437,16 @@ TEST_F(LogFilesTest, LogOnTheProgramsOwnFileOrOnACaptureIsRefused) {
     ResetEnvironment();
     EXPECT_FALSE(std::filesystem::exists(dir_.File("new.log")));
 
-    // A device is written into, never deleted: both logs may be one.
-    WriteBytes(dir_.File("capdecode.INI"), "[logfiles]\nmainlogfile=/dev/null\nlogonfile=/dev/null\n");
-    EXPECT_NO_THROW(InitEnvironment({"capdecode"}));
-    CloseEnvironment();
+    // A device is written into, never deleted: both logs may be one, also
+    // through a link, and the link stays.
+    std::filesystem::create_symlink("/dev/null", dir_.File("nichts.log"));
+    for (const char* logfiles : {"mainlogfile=/dev/null\nlogonfile=/dev/null\n", "mainlogfile=nichts.log\nlogonfile=/dev/null\n",
+                                 "mainlogfile=/dev/null\nlogonfile=nichts.log\n"}) {
+        WriteBytes(dir_.File("capdecode.INI"), std::string("[logfiles]\n") + logfiles);
+        EXPECT_NO_THROW(InitEnvironment({"capdecode"})) << logfiles;
+        CloseEnvironment();
+        EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("nichts.log"))) << logfiles;
+    }
 }
 
 TEST_F(EnvironmentTest, GoneWorkingFolderStillFindsTheConfiguredSettings) {

@@ -1215,6 +1215,22 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(view->Line(0), std::string("first"));
+    // A shortened line pasted in protects the end of the line above it too.
+    ShowListing({"eins", longLine, "zwei", "drei"});
+    view->StyleLines(0, 3);
+    view->insertAt(view->text(1), 3, 0);
+    view->StyleLines(0, 4);
+    QVERIFY(view->IsShortened(3));
+    view->setCursorPosition(2, 4);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(view->Lines(), (std::vector<std::string>{"eins", longLine, "zwei", longLine, "drei"}));
+    // An empty line above one joins nothing when it goes.
+    view->setSelection(2, 0, 2, 4);
+    QTest::keyClick(view, Qt::Key_Delete);
+    view->StyleLines(0, 4);
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(view->Lines(), (std::vector<std::string>{"eins", longLine, longLine, "drei"}));
+    ShowListing({"first", longLine, "PORT l\xE4st"});
 
     // Find sees the whole line: the match in the part not shown counts.
     form_->Finder()->Search("PORT");

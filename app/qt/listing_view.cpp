@@ -612,9 +612,11 @@ void ListingView::StyleLines(int first, int last) {
             SendScintilla(Sci::SCI_SETSTYLING, static_cast<unsigned long>(next - start), static_cast<long>(kStyleShortened));
             continue;
         }
-        // The line end before a shortened line is protected too: deleting it
-        // would join the shortened text to this line, and the join is not the line.
-        const bool beforeShortened = !longLines_.empty() && idx + 1 < count && FullLineOf(LineUtf8(idx + 1)) != nullptr;
+        // The end of a line with text before a shortened line is protected
+        // too: deleting it would join the shortened text to that text, and
+        // the join is not the line. An empty line may go.
+        const bool beforeShortened =
+            !longLines_.empty() && idx + 1 < count && next - start > 1 && FullLineOf(LineUtf8(idx + 1)) != nullptr;
         const auto size = static_cast<size_t>(next - start) - (beforeShortened ? 1 : 0);
         const std::string line = IsAscii(utf8) ? std::string(utf8) : Utf8ToCp1252(utf8);
         const LineClass kind = ClassifyLine(line, static_cast<size_t>(idx), headerLines_);
@@ -653,13 +655,15 @@ void ListingView::OnModified(int position, int type) {
     }
     if (batchDepth_ > 0 || !(type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT))) return;
     const int line = static_cast<int>(SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position)));
+    // The line above is styled again too: its end's style depends on this line.
+    const int restyleFrom = std::max(line - 1, 0);
     // An edit just below the header may make a stamp there whole.
     if (static_cast<size_t>(line) <= headerLines_ + kDriveStampLines) {
         const size_t before = headerLines_;
         UpdateHeaderLines();
-        ForgetStyling(headerLines_ != before ? 0 : line);
+        ForgetStyling(headerLines_ != before ? 0 : restyleFrom);
     } else {
-        ForgetStyling(line);
+        ForgetStyling(restyleFrom);
     }
     matches_.reset();
     emit LinesChanged();
