@@ -16,6 +16,7 @@
 #include "tests/test_support.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QDir>
 #include <QFontInfo>
@@ -1192,6 +1193,13 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     view->ForEachLine([&](std::string_view line) { lines.emplace_back(line); });
     QCOMPARE(lines, view->Lines());
     QCOMPARE(SignalVcd(ChartOfListing(*view)), SignalVcd(BuildSignalChart(view->Lines())));
+
+    // Copied whole, it goes as its full line.
+    const long lineStart1 = view->positionFromLineIndex(1, 0);
+    view->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(lineStart1),
+                        view->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 1UL));
+    view->copy();
+    QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8(Cp1252ToUtf8(longLine)));
 
     // Read-only while shortened, in a style of its own.
     view->StyleLines(0, 2);

@@ -486,6 +486,25 @@ void ListingView::InsertLine(int idx, const std::string& text) {
     SendScintilla(Sci::SCI_INSERTTEXT, static_cast<uintptr_t>(pos), utf8.c_str());
 }
 
+QMimeData* ListingView::toMimeData(const QByteArray& text, bool rectangular) const {
+    if (longLines_.empty()) return QsciScintilla::toMimeData(text, rectangular);
+    const std::string_view shown(text.constData(), static_cast<size_t>(text.size()));
+    std::string full;
+    for (size_t pos = 0;;) {
+        const size_t end = std::min(shown.find('\n', pos), shown.size());
+        const std::string_view piece = shown.substr(pos, end - pos);
+        if (const std::string* line = FullLineOf(piece)) {
+            AppendCp1252AsUtf8(*line, full);
+        } else {
+            full += piece;
+        }
+        if (end == shown.size()) break;
+        full += '\n';
+        pos = end + 1;
+    }
+    return QsciScintilla::toMimeData(QByteArray(full.data(), static_cast<qsizetype>(full.size())), rectangular);
+}
+
 std::string ListingView::SelectionPieces() const {
     // Alt and drag makes a rectangle: all that stands between its corners
     // is not what was selected.

@@ -120,6 +120,8 @@ protected:
     // Tab and Shift+Tab leave the view, as from any other control: a typed
     // tab would break a line's columns, and the keyboard could not get out.
     bool focusNextPrevChild(bool next) override;
+    // What is copied or dragged: a shortened line taken whole goes as its full line.
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
 
 private:
     void Configure();
