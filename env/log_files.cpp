@@ -79,8 +79,8 @@ void RefuseLogName(const char* key, const std::string& logName, std::string_view
         throw std::runtime_error(log + " ist zugleich die Standardausgabe; sie würde bei jedem Start " + fate);
     }
     if (IsCaptureName(logName)) throw std::runtime_error(log + " hat den Namen einer Capture-Datei (*.cap)");
-    if (LeadsToCaptureName(logName)) {
-        throw std::runtime_error(log + " führt zu der Capture-Datei " + LinkedName(logName));
+    if (const std::string target = LinkedName(logName); IsCaptureName(target)) {
+        throw std::runtime_error(log + " führt zu der Capture-Datei " + target);
     }
 }
 
@@ -121,9 +121,9 @@ TLogFile::TLogFile() {
     if (FileName.empty()) return;
 
     // Only a file (or a link to one) is deleted: a log set to a device such
-    // as /dev/null or /dev/stdout, or to a FIFO, is written into, never removed. A folder that
-    // may not be changed (/var/log, say) still lets a writable log be
-    // emptied, by the open below.
+    // as /dev/null or /dev/stdout, or to a FIFO, is written into, never
+    // removed. A folder that may not be changed (/var/log, say) still lets a
+    // writable log be emptied, by the open below.
     const bool removable = IsFileOrNew(FileName);
     if (removable) RefuseLogName("mainlogfile", FileName, kMainLogRole, "gelöscht");
     if (FileExists(FileName) && removable && ::unlink(FileName.c_str()) != 0 && errno != EACCES && errno != EPERM) {

@@ -24,17 +24,12 @@ std::string ShownText(const std::vector<std::string>& lines) {
     return text;
 }
 
-class ListingToolsTest : public test::ProgramTest {
-protected:
-    void SetUp() override {
-        ProgramTest::SetUp();
-        SettingsFileFound = true;
-        IniStore = std::make_unique<MemIniStore>();
-    }
-};
+using ListingToolsTest = test::ProgramTest;
 
 TEST_F(ListingToolsTest, DriveToolOverTheShownTextAnnotatesAsTheLinesAreAnnotated) {
     // The window runs the tool over its text; the walk over lines is the reference.
+    SettingsFileFound = true;
+    IniStore = std::make_unique<MemIniStore>();
     std::vector<std::string> lines(9, "kopf");
     lines.insert(lines.end(), {"  128   PORT[B2]   [10100000]", "  136   T\xFCr zu", "  144   PORT[A1]   [00111000]",
                                "  152   PORT[B2]   [00000000]"});
