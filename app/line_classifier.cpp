@@ -6,16 +6,22 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace capdecode {
 namespace {
 
-using namespace std::string_view_literals;
-
 constexpr std::array kPorts{PortId::A1, PortId::B2, PortId::C3};
 
 bool StartsWith(std::string_view text, std::string_view head) {
-    return text.substr(0, head.size()) == head;
+    return text.starts_with(head);
+}
+
+// For a literal head the compare has a fixed length, which the compiler does
+// inline: a call to memcmp for each head was a fifth of the chart's build.
+template <size_t N>
+bool StartsWith(std::string_view text, const char (&head)[N]) {
+    return text.size() >= N - 1 && std::memcmp(text.data(), head, N - 1) == 0;
 }
 
 bool IsDigitOrBlank(char c) {
@@ -72,16 +78,32 @@ std::string_view ClassText(std::string_view trimmed) {
 bool IsPanicText(std::string_view classText) {
     // A module label of five characters, then " PANIC  [", or the label of
     // modules from 7 on, which carries no "PANIC".
-    return (classText.size() >= 5 && classText.substr(5, 9) == " PANIC  ["sv) || StartsWith(classText, "  REC "sv);
+    return (classText.size() >= 5 && StartsWith(classText.substr(5), " PANIC  [")) || StartsWith(classText, "  REC ");
 }
 
 // Panic lines of the RD, KB and TA modules carry the same labels; they are
 // decided before this is asked.
 EventLabel Label(std::string_view classText) {
-    if (StartsWith(classText, "  RD "sv)) return EventLabel::Rd;
-    if (StartsWith(classText, "  KB "sv)) return EventLabel::Kb;
-    if (StartsWith(classText, "  TA "sv)) return EventLabel::Ta;
+    if (StartsWith(classText, "  RD ")) return EventLabel::Rd;
+    if (StartsWith(classText, "  KB ")) return EventLabel::Kb;
+    if (StartsWith(classText, "  TA ")) return EventLabel::Ta;
     return EventLabel::None;
+}
+
+// The port whose tag the line holds, A1 before B2 before C3 where it holds
+// several; None for none. One pass over the line for all three tags.
+PortId TaggedPort(std::string_view line) {
+    constexpr size_t kTagLength = 8;  // "PORT[A1]"
+    PortId tagged = PortId::None;
+    for (size_t idx = line.find('P'); idx != std::string_view::npos && line.size() - idx >= kTagLength;
+         idx = line.find('P', idx + 1)) {
+        for (PortId port : kPorts) {
+            if (std::memcmp(line.data() + idx, PortTag(port).data(), kTagLength) != 0) continue;
+            if (port == PortId::A1) return port;
+            if (tagged == PortId::None || port < tagged) tagged = port;
+        }
+    }
+    return tagged;
 }
 
 }  // namespace
@@ -127,27 +149,28 @@ bool HasTimeLineShape(std::string_view line) {
     return line.size() == 10 || line[10] == ' ';
 }
 
-LineClass ClassifyBodyLine(std::string_view line) {
+LineClass ClassifyBodyLineKind(std::string_view line) {
     // The drive annotation reads any line that holds a port's tag, so the
     // colours and the chart do too.
-    for (PortId port : kPorts) {
-        if (line.find(PortTag(port)) != std::string_view::npos) {
-            return {LineKind::Port, port, AnnotationIdx(line, port)};
-        }
-    }
-    const size_t annotationIdx = AnnotationIdx(line, PortId::None);
+    if (const PortId port = TaggedPort(line); port != PortId::None) return {LineKind::Port, port};
     const std::string_view trimmed = TrimmedFront(line);
 
-    if (HasTimeLineShape(trimmed)) return {LineKind::Time, PortId::None, annotationIdx};
-    if (StartsWith(trimmed, ";")) return {LineKind::Comment, PortId::None, annotationIdx};
-    if (StartsWith(trimmed, "??") || StartsWith(trimmed, "--")) return {LineKind::Malformed, PortId::None, annotationIdx};
+    if (HasTimeLineShape(trimmed)) return {LineKind::Time};
+    if (StartsWith(trimmed, ";")) return {LineKind::Comment};
+    if (StartsWith(trimmed, "??") || StartsWith(trimmed, "--")) return {LineKind::Malformed};
 
     const std::string_view classText = ClassText(trimmed);
-    if (classText.empty()) return {LineKind::Text, PortId::None, annotationIdx};
-    if (IsPanicText(classText)) return {LineKind::Panic, PortId::None, annotationIdx};
-    if (StartsWith(classText, "            >[")) return {LineKind::ShaftCopy, PortId::None, annotationIdx};
-    if (StartsWith(classText, "  EINFAHRT  >[")) return {LineKind::Approach, PortId::None, annotationIdx};
-    return {LineKind::Event, PortId::None, annotationIdx, Label(classText)};
+    if (classText.empty()) return {LineKind::Text};
+    if (IsPanicText(classText)) return {LineKind::Panic};
+    if (StartsWith(classText, "            >[")) return {LineKind::ShaftCopy};
+    if (StartsWith(classText, "  EINFAHRT  >[")) return {LineKind::Approach};
+    return {LineKind::Event, PortId::None, std::string_view::npos, Label(classText)};
+}
+
+LineClass ClassifyBodyLine(std::string_view line) {
+    LineClass lineClass = ClassifyBodyLineKind(line);
+    lineClass.annotationIdx = AnnotationIdx(line, lineClass.port);
+    return lineClass;
 }
 
 }  // namespace capdecode

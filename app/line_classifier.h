@@ -49,6 +49,9 @@ size_t HeaderLineCount(const std::function<std::string(size_t idx)>& lineAt, siz
 // The class of a body line (one below the header). Blanks in front, as
 // "Shift Text" puts them, do not change a line's kind.
 LineClass ClassifyBodyLine(std::string_view line);
+// The same without looking for annotation text (annotationIdx stays npos):
+// all the chart and the search for lines of a kind need, at less cost.
+LineClass ClassifyBodyLineKind(std::string_view line);
 
 // The class of the 0-based line idx of a text whose header has headerLines lines.
 inline LineClass ClassifyLine(std::string_view line, size_t idx, size_t headerLines) {

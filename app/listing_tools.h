@@ -2,6 +2,8 @@
 // The annotation tools as line edits, so that a view can run them over its
 // own lines without handing over a copy of the whole listing.
 
+#include "app/view_text.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -36,14 +38,6 @@ inline constexpr size_t kMaxShiftedBytes = size_t{256} << 20;
 LineTool ShiftTextTool(const std::string& search, int blanks);
 // "PORT-C3/TUEREN".
 LineTool DoorStatesTool();
-
-// How a view turns the lines it shows (UTF-8) into their Windows-1252 bytes
-// and back; it keeps the full bytes of the lines it shows shortened.
-struct ShownLineCodec {
-    // The bytes of a shown line, in buffer where they had to be converted.
-    std::function<std::string_view(std::string_view shown, std::string& buffer)> bytesOf;
-    std::function<std::string(const std::string& line)> shownOf;
-};
 
 // A tool's run over a view's text, worked out in full before the view
 // changes, so that a tool that fails (out of memory, say) changes nothing.

@@ -5,19 +5,24 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <limits>
 #include <queue>
 #include <stdexcept>
+#include <thread>
 
 namespace capdecode {
 namespace {
 
 constexpr std::array kChartPorts{PortId::A1, PortId::B2, PortId::C3};
 
+static_assert(static_cast<int>(BitLevel::Low) == 0 && static_cast<int>(BitLevel::High) == 1);
+
 BitLevel LevelOf(char c) {
-    if (c == '0') return BitLevel::Low;
-    if (c == '1') return BitLevel::High;
-    return BitLevel::Unknown;
+    // One test that holds for nearly every bit, not one per value: the bits
+    // of a port line are as good as random to the branch predictor.
+    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    return digit <= 1 ? static_cast<BitLevel>(digit) : BitLevel::Unknown;
 }
 
 unsigned Bit(BitLevel level) {
@@ -54,6 +59,55 @@ int ChangeLine(const LevelChange& change) {
 
 int MarkLine(int lineIdx) {
     return lineIdx;
+}
+
+// Line indexes are int, as the view's are; a VCD of a longer listing would
+// wrap round.
+void CheckRoomForLines(int lineCount, int more) {
+    if (more > std::numeric_limits<int>::max() - lineCount) {
+        throw std::runtime_error("Signaldiagramm: die Liste hat mehr als 2147483647 Zeilen");
+    }
+}
+
+// A text below this size is built on one thread: starting others would cost
+// about what they save.
+constexpr size_t kLeastBytesToSplit = 1 << 20;
+
+unsigned PartCount(std::string_view text, unsigned parts) {
+    if (parts > 0) return parts;
+    if (text.size() < kLeastBytesToSplit) return 1;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+// text cut into about even pieces of whole lines, each but the last cut
+// off before its line end; the header stays in the first.
+std::vector<std::string_view> SplitAtLineEnds(std::string_view text, size_t headerLines, unsigned parts) {
+    size_t headerEnd = 0;
+    for (size_t line = 0; line < headerLines && headerEnd < text.size(); ++line) {
+        headerEnd = std::min(text.find('\n', headerEnd), text.size()) + 1;
+    }
+    std::vector<std::string_view> pieces;
+    size_t begin = 0;
+    for (unsigned part = 1; part < parts; ++part) {
+        const size_t aim = std::max({text.size() / parts * part, headerEnd, begin});
+        const size_t end = text.find('\n', aim);
+        if (end == std::string_view::npos) break;
+        pieces.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    pieces.push_back(text.substr(begin));
+    return pieces;
+}
+
+// The lines of a piece of a view's text, as bytes.
+void AddShownLines(SignalChartBuilder& builder, std::string_view piece, const ShownLineCodec::BytesOf& bytesOf) {
+    std::string buffer;
+    for (size_t pos = 0;;) {
+        const size_t end = std::min(piece.find('\n', pos), piece.size());
+        builder.AddLine(bytesOf(piece.substr(pos, end - pos), buffer));
+        if (end == piece.size()) break;
+        pos = end + 1;
+    }
 }
 
 }  // namespace
@@ -132,23 +186,23 @@ int SignalChart::FirstMarkIn(MarkKind kind, int firstIdx, int endIdx) const {
 }
 
 void SignalChartBuilder::SetLevel(int channel, BitLevel level, int lineIdx) {
-    std::vector<LevelChange>& changes = chart_.traces[static_cast<size_t>(channel)].changes;
-    const BitLevel held = changes.empty() ? BitLevel::Unknown : changes.back().level;
-    if (level == held) return;
-    LevelChange change{lineIdx, level, changes.empty() ? std::array<int, 3>{} : changes.back().reached};
-    ++change.reached[static_cast<size_t>(level)];
-    changes.push_back(change);
+    // The held level lives here, not only in the trace's last change: most
+    // port lines leave most bits as they were.
+    const auto ch = static_cast<size_t>(channel);
+    if (held_[ch] == level) return;
+    held_[ch] = level;
+    std::vector<LevelChange>& changes = chart_.traces[ch].changes;
+    changes.push_back({lineIdx, level, changes.empty() ? std::array<int, 3>{} : changes.back().reached});
+    // Counted in place: counted in a copy first, the copy's wide load had to
+    // wait for the narrow store of the count.
+    ++changes.back().reached[static_cast<size_t>(level)];
 }
 
 void SignalChartBuilder::AddLine(std::string_view line) {
-    // Line indexes are int, as the view's are; a VCD of a longer listing
-    // would wrap round.
-    if (chart_.lineCount == std::numeric_limits<int>::max()) {
-        throw std::runtime_error("Signaldiagramm: die Liste hat mehr als 2147483647 Zeilen");
-    }
+    CheckRoomForLines(chart_.lineCount, 1);
     const int lineIdx = chart_.lineCount++;
     if (static_cast<size_t>(lineIdx) < headerLines_) return;
-    const LineClass lineClass = ClassifyBodyLine(line);
+    const LineClass lineClass = ClassifyBodyLineKind(line);
     auto mark = [&](MarkKind kind) { chart_.marks[static_cast<size_t>(kind)].push_back(lineIdx); };
     switch (lineClass.kind) {
     case LineKind::Port: {
@@ -176,6 +230,35 @@ void SignalChartBuilder::AddLine(std::string_view line) {
     }
 }
 
+void SignalChartBuilder::AppendPart(const SignalChart& part) {
+    CheckRoomForLines(chart_.lineCount, part.lineCount);
+    const int offset = chart_.lineCount;
+    for (size_t ch = 0; ch < part.traces.size(); ++ch) {
+        const std::vector<LevelChange>& more = part.traces[ch].changes;
+        if (more.empty()) continue;
+        // The part's first level may be none after the lines here; each
+        // change after it is one.
+        const size_t first = held_[ch] == more.front().level ? 1 : 0;
+        std::vector<LevelChange>& changes = chart_.traces[ch].changes;
+        const std::array<int, 3> base = changes.empty() ? std::array<int, 3>{} : changes.back().reached;
+        const std::array<int, 3> skipped = first == 1 ? more.front().reached : std::array<int, 3>{};
+        changes.reserve(changes.size() + more.size() - first);
+        for (size_t idx = first; idx < more.size(); ++idx) {
+            LevelChange change = more[idx];
+            change.lineIdx += offset;
+            for (size_t level = 0; level < change.reached.size(); ++level) {
+                change.reached[level] += base[level] - skipped[level];
+            }
+            changes.push_back(change);
+        }
+        held_[ch] = more.back().level;
+    }
+    for (size_t kind = 0; kind < part.marks.size(); ++kind) {
+        for (const int lineIdx : part.marks[kind]) chart_.marks[kind].push_back(offset + lineIdx);
+    }
+    chart_.lineCount += part.lineCount;
+}
+
 SignalChart SignalChartBuilder::Finish() {
     return std::move(chart_);
 }
@@ -183,6 +266,25 @@ SignalChart SignalChartBuilder::Finish() {
 SignalChart BuildSignalChart(const std::vector<std::string>& lines) {
     SignalChartBuilder builder(HeaderLineCount([&](size_t idx) { return lines[idx]; }, lines.size()));
     for (const std::string& line : lines) builder.AddLine(line);
+    return builder.Finish();
+}
+
+SignalChart ChartOfShownText(std::string_view text, size_t headerLines, const ShownLineCodec::BytesOf& bytesOf,
+                             unsigned parts) {
+    if (text.empty()) return {};
+    const std::vector<std::string_view> pieces = SplitAtLineEnds(text, headerLines, PartCount(text, parts));
+    // The first piece here, the others on threads of their own.
+    std::vector<std::future<SignalChart>> later;
+    for (size_t idx = 1; idx < pieces.size(); ++idx) {
+        later.push_back(std::async(std::launch::async, [piece = pieces[idx], &bytesOf] {
+            SignalChartBuilder builder{SignalChartBuilder::LaterPart{}};
+            AddShownLines(builder, piece, bytesOf);
+            return builder.Finish();
+        }));
+    }
+    SignalChartBuilder builder(headerLines);
+    AddShownLines(builder, pieces.front(), bytesOf);
+    for (std::future<SignalChart>& part : later) builder.AppendPart(part.get());
     return builder.Finish();
 }
 

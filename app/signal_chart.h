@@ -5,10 +5,12 @@
 // of the listing, so the chart and the listing point at each other directly.
 
 #include "app/line_classifier.h"
+#include "app/view_text.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,11 +39,15 @@ struct LevelChange {
     // level; a range of lines is judged with two searches however many
     // changes it holds.
     std::array<int, 3> reached{};
+
+    bool operator==(const LevelChange&) const = default;
 };
 
 struct SignalTrace {
     // Each change differs from the one before; the level is Unknown before the first.
     std::vector<LevelChange> changes;
+
+    bool operator==(const SignalTrace&) const = default;
 
     BitLevel LevelAt(int lineIdx) const;
     // The levels the bit holds anywhere in lines [firstIdx, endIdx), as a mask of
@@ -57,6 +63,8 @@ struct SignalChart {
     std::array<SignalTrace, kChannelCount> traces;
     std::array<std::vector<int>, kMarkKinds> marks;  // line indexes of each kind, ascending
 
+    bool operator==(const SignalChart&) const = default;
+
     const std::vector<int>& Marks(MarkKind kind) const { return marks[static_cast<size_t>(kind)]; }
     // The first line of kind in [firstIdx, endIdx), or -1.
     int FirstMarkIn(MarkKind kind, int firstIdx, int endIdx) const;
@@ -68,18 +76,34 @@ struct SignalChart {
 class SignalChartBuilder {
 public:
     // headerLines: as HeaderLineCount gives it; those lines carry nothing.
-    explicit SignalChartBuilder(size_t headerLines) : headerLines_(headerLines) {}
+    explicit SignalChartBuilder(size_t headerLines) : headerLines_(headerLines) { held_.fill(BitLevel::Unknown); }
     void AddLine(std::string_view line);
     SignalChart Finish();
 
 private:
+    friend SignalChart ChartOfShownText(std::string_view text, size_t headerLines,
+                                        const ShownLineCodec::BytesOf& bytesOf, unsigned parts);
+    // A builder of lines that follow others, numbered from 0: a trace's
+    // first level is kept as a change even when unknown, since only the
+    // lines before can tell whether it is one. AppendPart joins it on.
+    struct LaterPart {};
+    explicit SignalChartBuilder(LaterPart) : headerLines_(0) {}
+    void AppendPart(const SignalChart& part);
     void SetLevel(int channel, BitLevel level, int lineIdx);
 
     size_t headerLines_;
     SignalChart chart_;
+    // Each trace's level after its last change; none yet in a later part.
+    std::array<std::optional<BitLevel>, kChannelCount> held_;
 };
 
 SignalChart BuildSignalChart(const std::vector<std::string>& lines);
+// The chart of a view's text (shown UTF-8, lines ended by LF), bytesOf
+// giving each line's bytes. Built in parts side by side, one a thread:
+// parts 0 takes one a core for a text big enough to gain by it. bytesOf is
+// called from those threads at once.
+SignalChart ChartOfShownText(std::string_view text, size_t headerLines, const ShownLineCodec::BytesOf& bytesOf,
+                             unsigned parts = 0);
 
 // The time of a time line as it reads, e.g. "0:10: 4"; empty for other lines.
 std::string_view TimeMarkText(std::string_view line);

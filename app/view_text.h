@@ -4,6 +4,9 @@
 // long to lay out quickly happen here, without a toolkit.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +32,15 @@ std::string Utf8ToCp1252(std::string_view utf8);
 // Windows-1252 byte; npos when all have one.
 size_t FirstUnstorableIdx(std::string_view utf8);
 
+// How a view turns the lines it shows (UTF-8) into their Windows-1252 bytes
+// and back; it keeps the full bytes of the lines it shows shortened.
+struct ShownLineCodec {
+    // The bytes of a shown line, in buffer where they had to be converted.
+    using BytesOf = std::function<std::string_view(std::string_view shown, std::string& buffer)>;
+    BytesOf bytesOf;
+    std::function<std::string(const std::string& line)> shownOf;
+};
+
 // Appends the UTF-8 form of a line a tool edited as Windows-1252 bytes.
 // shownBefore is the line the tool was given; its characters without a
 // byte reached the tool as "?" and are put back where the edit left them:
@@ -42,10 +54,18 @@ void AppendEditedLineAsUtf8(std::string_view shownBefore, std::string_view edite
 std::string FileNameAsCp1252(const std::string& name);
 
 inline bool IsAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    // Eight bytes at a time, with no exit on the way: asked of every line
+    // when the chart is built, and most lines are short.
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    uint64_t seen = 0;
+    size_t idx = 0;
+    for (; idx + sizeof seen <= text.size(); idx += sizeof seen) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + idx, sizeof word);
+        seen |= word;
     }
-    return true;
+    for (; idx < text.size(); ++idx) seen |= static_cast<unsigned char>(text[idx]);
+    return (seen & kHighBits) == 0;
 }
 
 // Lines longer than this are shown shortened: laying out a line takes time

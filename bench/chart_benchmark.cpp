@@ -46,11 +46,13 @@ int main(int argc, char** argv) {
     // The chart takes its lines from the listing view, as in the window.
     ListingView listing;
     listing.LoadFile(argv[1]);
-    constexpr int kRuns = 3;
-
-    // The floor: the bare editing component given the listing's bytes as they are.
-    std::vector<double> loads;
+    // Taken in turns, a load then a build, so that a slow spell of the
+    // machine hits both; the ratio is the median of each turn's.
+    constexpr int kRuns = 9;
+    std::vector<double> loads, builds, ratios;
+    SignalChart chart;
     for (int run = 0; run < kRuns; ++run) {
+        // The floor: the bare editing component given the listing's bytes as they are.
         QsciScintilla editor;
         editor.resize(880, 700);
         editor.show();
@@ -58,16 +60,12 @@ int main(int argc, char** argv) {
             editor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, 0UL, bytes.c_str());
             QCoreApplication::processEvents();
         }));
+        builds.push_back(Seconds([&] { chart = ChartOfListing(listing); }));
+        ratios.push_back(builds.back() / loads.back());
     }
-    const double floor = Median(loads);
-
-    SignalChart chart;
-    std::vector<double> builds;
-    for (int run = 0; run < kRuns; ++run) builds.push_back(Seconds([&] { chart = ChartOfListing(listing); }));
-    const double build = Median(builds);
-    const double ratio = build / floor;
-    std::printf("%-32s %8.3f s\n", "bare Scintilla load (floor)", floor);
-    std::printf("%-32s %8.3f s %6.2f x floor   target <= 0.5 x   %s\n", "building the traces", build, ratio,
+    const double ratio = Median(ratios);
+    std::printf("%-32s %8.3f s\n", "bare Scintilla load (floor)", Median(loads));
+    std::printf("%-32s %8.3f s %6.2f x floor   target <= 0.5 x   %s\n", "building the traces", Median(builds), ratio,
                 ratio <= 0.5 ? "ok" : "MISSED");
 
     SignalChartView view;

@@ -1188,11 +1188,13 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     QVERIFY(view->IsShortened(1));
     QVERIFY(view->text(1).endsWith("\u2026 [3000009 Zeichen]\n"));
     QCOMPARE(view->Line(1), longLine);
-    // The chart's one pass over the text sees the lines as Line() gives them.
-    std::vector<std::string> lines;
-    view->ForEachLine([&](std::string_view line) { lines.emplace_back(line); });
-    QCOMPARE(lines, view->Lines());
-    QCOMPARE(SignalVcd(ChartOfListing(*view)), SignalVcd(BuildSignalChart(view->Lines())));
+    // The chart reads it whole: the port tag of this one lies in the part not shown.
+    ShowListing({"first", std::string(20000, ' ') + "PORT[B2]   [10100000]", "   8   RD l\xE4st"});
+    const SignalChart chart = ChartOfListing(*view);
+    QVERIFY(chart == BuildSignalChart(view->Lines()));
+    QCOMPARE(chart.traces[static_cast<size_t>(ChannelIndex(PortId::B2, 7))].changes.size(), size_t{1});
+    QCOMPARE(chart.Marks(MarkKind::Rd), std::vector<int>{2});
+    ShowListing({"first", longLine, "PORT l\xE4st"});
 
     // Copied whole, it goes as its full line.
     const long lineStart1 = view->positionFromLineIndex(1, 0);

@@ -43,6 +43,8 @@ TEST(ClassifyBodyLine, DecidesEachKindOnce) {
          "  144   PORT[C3]   [00000001]" + std::string(32, ' ') + "1 0" + std::string(26, ' ') + " ---A.AUF---",
          LineKind::Port, PortId::C3, 57},
         {"other ports are ordinary events", "    8   PORT[05]   [00000000]", LineKind::Event},
+        {"of two tags, A1 before B2 before C3", "   40   PORT[C3] PPORT[B2]   [10110000]", LineKind::Port, PortId::B2},
+        {"a tag cut off at the end is none", "   40   RD PORT[B2", LineKind::Event, PortId::None, npos, EventLabel::Rd},
         {"shaft copying", "   56             >[ 1]< a-bF-U", LineKind::ShaftCopy},
         {"approach", "  112   EINFAHRT  >[ 3]< <AB><AUF>", LineKind::Approach},
         {"shifted lines keep their kind", std::string(25, ' ') + "   40   IP  PANIC  [ 17:  5]", LineKind::Panic},

@@ -76,6 +76,39 @@ TEST(SignalChart, TracesFollowThePortLines) {
     EXPECT_EQ(TimeMarkText(FixtureListing()[18]), "");
 }
 
+TEST(ChartOfShownText, PartsBuiltSideBySideJoinToTheChartOfTheWhole) {
+    // Cut before any line, a later part cannot tell alone whether its first
+    // level of a bit is a change: the fixture repeats levels, and turns bits
+    // unknown, right after lines that may end a part.
+    const auto asShown = [](std::string_view shown, std::string&) { return shown; };
+    std::string text;
+    for (const std::string& line : FixtureListing()) text += line + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"a last line without end", text.substr(0, text.size() - 1)},
+        {"a last line end, then an empty line", text},
+        {"a header cut short", "--Parameter\nheader\n    0   PORT[B2]   [00000000]"},
+        {"one empty line", "\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines;
+        for (size_t pos = 0;; ++pos) {
+            const size_t end = std::min(c.text.find('\n', pos), c.text.size());
+            lines.push_back(c.text.substr(pos, end - pos));
+            if (end == c.text.size()) break;
+            pos = end;
+        }
+        const SignalChart whole = BuildSignalChart(lines);
+        const size_t headerLines = HeaderLineCount([&](size_t idx) { return lines[idx]; }, lines.size());
+        for (unsigned parts = 1; parts <= lines.size() + 2; ++parts) {
+            EXPECT_TRUE(ChartOfShownText(c.text, headerLines, asShown, parts) == whole) << c.name << ", " << parts << " parts";
+        }
+    }
+    EXPECT_EQ(ChartOfShownText("", 0, asShown).lineCount, 0);
+}
+
 TEST(SignalChart, RangesReportEveryLevelHeld) {
     const SignalChart chart = BuildSignalChart(FixtureListing());
     const SignalTrace& b2bit4 = chart.traces[static_cast<size_t>(ChannelIndex(PortId::B2, 4))];

@@ -363,17 +363,6 @@ std::vector<std::string> ListingView::Lines() const {
     return lines;
 }
 
-void ListingView::ForEachLine(const std::function<void(std::string_view line)>& visit) const {
-    const std::string_view text = Utf8Text();
-    if (text.empty()) return;
-    std::string bytes;
-    for (size_t pos = 0; pos <= text.size();) {
-        const size_t end = std::min(text.find('\n', pos), text.size());
-        visit(LineBytes(text.substr(pos, end - pos), bytes));
-        pos = end + 1;
-    }
-}
-
 std::string ListingView::SavedBytes(Unstorable* unstorable) const {
     const std::string_view text = Utf8Text();
     std::string bytes;

@@ -70,10 +70,6 @@ public:
     void redo() override;
     // The content as lines (0-based).
     std::vector<std::string> Lines() const;
-    // Each line's Windows-1252 bytes, in order, in one pass over the text:
-    // far quicker than Line() for every line. A view passed to visit holds
-    // only until the next call.
-    void ForEachLine(const std::function<void(std::string_view line)>& visit) const;
 
     int LineCount() const;
     // The full line as Windows-1252 bytes, also for a shortened long line.
@@ -93,6 +89,10 @@ public:
     void GoToLine(int idx);
     // The view's UTF-8 text, valid until the next change.
     std::string_view Utf8Text() const;
+    // A shown line's Windows-1252 bytes: its full bytes when shortened, the
+    // text itself when ASCII, else its conversion, made in buffer. Only
+    // reads the view, so several threads may ask at once.
+    std::string_view LineBytes(std::string_view shownUtf8, std::string& buffer) const;
     // True while line idx is shown shortened.
     bool IsShortened(int idx) const;
     // The shortened lines now in the view, top to bottom.
@@ -133,9 +133,6 @@ private:
     // joined by "\n".
     std::string SelectionPieces() const;
     std::string_view OneSelection() const;
-    // A shown line's Windows-1252 bytes: its full bytes when shortened, the
-    // text itself when ASCII, else its conversion, made in buffer.
-    std::string_view LineBytes(std::string_view shownUtf8, std::string& buffer) const;
     // The UTF-8 text shown for a line's bytes; a long line is shortened and kept aside.
     std::string ShownUtf8(const std::string& line);
     void BeginBatch();

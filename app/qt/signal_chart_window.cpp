@@ -581,9 +581,10 @@ SignalChartWindow::SignalChartWindow(ListingView* listing, QWidget* parent)
 }
 
 SignalChart ChartOfListing(const ListingView& listing) {
-    SignalChartBuilder builder(static_cast<size_t>(listing.HeaderLines()));
-    listing.ForEachLine([&builder](std::string_view line) { builder.AddLine(line); });
-    return builder.Finish();
+    return ChartOfShownText(listing.Utf8Text(), static_cast<size_t>(listing.HeaderLines()),
+                            [&listing](std::string_view shown, std::string& buffer) {
+                                return listing.LineBytes(shown, buffer);
+                            });
 }
 
 void SignalChartWindow::Refresh() {

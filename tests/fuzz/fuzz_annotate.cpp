@@ -44,6 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (masks[i] != trace.LevelsIn(ranges[i].first, ranges[i].second)) __builtin_trap();
         }
     }
+    // Built in parts side by side, it must be the same chart.
+    std::string text;
+    for (const std::string& each : lines) text += each + '\n';
+    text.pop_back();
+    const auto asIs = [](std::string_view shown, std::string&) { return shown; };
+    const size_t headerLines = HeaderLineCount([&](size_t idx) { return lines[idx]; }, lines.size());
+    if (!(ChartOfShownText(text, headerLines, asIs, 1 + data[0] % 4) == chart)) __builtin_trap();
+
     chart.FirstMarksInRanges(MarkKind::Time, ranges, marks);
     for (size_t i = 0; i < ranges.size(); ++i) {
         if (marks[i] != chart.FirstMarkIn(MarkKind::Time, ranges[i].first, ranges[i].second)) __builtin_trap();
