@@ -58,6 +58,10 @@ inline LineClass ClassifyLine(std::string_view line, size_t idx, size_t headerLi
     if (idx < headerLines) return {LineKind::Header};
     return ClassifyBodyLine(line);
 }
+// Its kind alone, as ClassifyBodyLineKind.
+inline LineKind LineKindOf(std::string_view line, size_t idx, size_t headerLines) {
+    return idx < headerLines ? LineKind::Header : ClassifyBodyLineKind(line).kind;
+}
 
 // line without its leading blanks, where "Shift Text" may have put some.
 std::string_view TrimmedFront(std::string_view line);

@@ -135,7 +135,7 @@ bool LineKindSearch::Continue(std::string_view text, size_t sliceLines) {
         } else {
             AppendUtf8AsCp1252(utf8, bytes_);
         }
-        if (ClassifyLine(bytes_, line_, headerLines_).kind == kind_) {
+        if (LineKindOf(bytes_, line_, headerLines_) == kind_) {
             matches_.pos.push_back(pos_);
             matches_.lines.push_back(line_);
         }

@@ -59,7 +59,7 @@ SearchMatches WithMatchesInFullLines(const SearchMatches& matches, std::string_v
                                      const std::vector<ShortenedLine>& shortened, std::string_view needle,
                                      bool matchCase);
 
-// Finds the lines of one kind (ClassifyLine) in the same slices; a match
+// Finds the lines of one kind (LineKindOf) in the same slices; a match
 // is the start of its line.
 class LineKindSearch {
 public:
