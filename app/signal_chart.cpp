@@ -9,6 +9,7 @@
 #include <limits>
 #include <queue>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace capdecode {
@@ -236,8 +237,8 @@ void SignalChartBuilder::AppendPart(const SignalChart& part) {
     for (size_t ch = 0; ch < part.traces.size(); ++ch) {
         const std::vector<LevelChange>& more = part.traces[ch].changes;
         if (more.empty()) continue;
-        // The part's first level may be none after the lines here; each
-        // change after it is one.
+        // The part's first level may be no change after the lines here;
+        // each change after it is one.
         const size_t first = held_[ch] == more.front().level ? 1 : 0;
         std::vector<LevelChange>& changes = chart_.traces[ch].changes;
         const std::array<int, 3> base = changes.empty() ? std::array<int, 3>{} : changes.back().reached;
@@ -273,18 +274,23 @@ SignalChart ChartOfShownText(std::string_view text, size_t headerLines, const Sh
                              unsigned parts) {
     if (text.empty()) return {};
     const std::vector<std::string_view> pieces = SplitAtLineEnds(text, headerLines, PartCount(text, parts));
-    // The first piece here, the others on threads of their own.
+    // The first piece here, the others on threads of their own. A thread
+    // that cannot start leaves its piece, and those after it, to this one.
     std::vector<std::future<SignalChart>> later;
-    for (size_t idx = 1; idx < pieces.size(); ++idx) {
-        later.push_back(std::async(std::launch::async, [piece = pieces[idx], &bytesOf] {
-            SignalChartBuilder builder{SignalChartBuilder::LaterPart{}};
-            AddShownLines(builder, piece, bytesOf);
-            return builder.Finish();
-        }));
+    try {
+        for (size_t idx = 1; idx < pieces.size(); ++idx) {
+            later.push_back(std::async(std::launch::async, [piece = pieces[idx], &bytesOf] {
+                SignalChartBuilder builder{SignalChartBuilder::LaterPart{}};
+                AddShownLines(builder, piece, bytesOf);
+                return builder.Finish();
+            }));
+        }
+    } catch (const std::system_error&) {
     }
     SignalChartBuilder builder(headerLines);
     AddShownLines(builder, pieces.front(), bytesOf);
     for (std::future<SignalChart>& part : later) builder.AppendPart(part.get());
+    for (size_t idx = 1 + later.size(); idx < pieces.size(); ++idx) AddShownLines(builder, pieces[idx], bytesOf);
     return builder.Finish();
 }
 

@@ -1,5 +1,6 @@
 #include "app/port_bit_names.h"
 #include "app/signal_chart.h"
+#include "app/view_text.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,14 @@ TEST(SignalChart, TracesFollowThePortLines) {
 TEST(ChartOfShownText, PartsBuiltSideBySideJoinToTheChartOfTheWhole) {
     // Cut before any line, a later part cannot tell alone whether its first
     // level of a bit is a change: the fixture repeats levels, and turns bits
-    // unknown, right after lines that may end a part.
-    const auto asShown = [](std::string_view shown, std::string&) { return shown; };
+    // unknown, right after lines that may end a part. Its "\xF6" is converted
+    // in the buffer of whichever thread reads it.
+    const auto asBytes = [](std::string_view shown, std::string& buffer) -> std::string_view {
+        if (IsAscii(shown)) return shown;
+        buffer.clear();
+        AppendUtf8AsCp1252(shown, buffer);
+        return buffer;
+    };
     std::string text;
     for (const std::string& line : FixtureListing()) text += line + "\n";
     const struct {
@@ -102,11 +109,12 @@ TEST(ChartOfShownText, PartsBuiltSideBySideJoinToTheChartOfTheWhole) {
         }
         const SignalChart whole = BuildSignalChart(lines);
         const size_t headerLines = HeaderLineCount([&](size_t idx) { return lines[idx]; }, lines.size());
+        const std::string shown = Cp1252ToUtf8(c.text);
         for (unsigned parts = 1; parts <= lines.size() + 2; ++parts) {
-            EXPECT_TRUE(ChartOfShownText(c.text, headerLines, asShown, parts) == whole) << c.name << ", " << parts << " parts";
+            EXPECT_TRUE(ChartOfShownText(shown, headerLines, asBytes, parts) == whole) << c.name << ", " << parts << " parts";
         }
     }
-    EXPECT_EQ(ChartOfShownText("", 0, asShown).lineCount, 0);
+    EXPECT_EQ(ChartOfShownText("", 0, asBytes).lineCount, 0);
 }
 
 TEST(SignalChart, RangesReportEveryLevelHeld) {

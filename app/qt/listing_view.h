@@ -91,7 +91,7 @@ public:
     std::string_view Utf8Text() const;
     // A shown line's Windows-1252 bytes: its full bytes when shortened, the
     // text itself when ASCII, else its conversion, made in buffer. Only
-    // reads the view, so several threads may ask at once.
+    // reads the view, so several threads may ask at once while it stays as it is.
     std::string_view LineBytes(std::string_view shownUtf8, std::string& buffer) const;
     // True while line idx is shown shortened.
     bool IsShortened(int idx) const;

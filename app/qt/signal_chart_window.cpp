@@ -587,14 +587,21 @@ SignalChart ChartOfListing(const ListingView& listing) {
                             });
 }
 
-void SignalChartWindow::Refresh() {
-    chart_ = ChartOfListing(*listing_);
+bool SignalChartWindow::Refresh() {
+    try {
+        chart_ = ChartOfListing(*listing_);
+    } catch (const std::exception& e) {
+        // Out of memory, say: the program, and the listing's unsaved edits, go on.
+        ReportFailure("Signalverlauf: " + QString::fromLocal8Bit(FailureText(e)));
+        return false;
+    }
     stale_ = false;
     // Until the next refresh the listing may have fewer lines than the chart.
     view_->SetChart(&chart_, [this](int idx) {
         return stale_ && idx >= listing_->LineCount() ? QString() : listing_->ShownLineText(idx);
     });
     view_->SetCursorLine(listing_->CurrentLine());
+    return true;
 }
 
 void SignalChartWindow::LinesChanged() {
@@ -627,7 +634,7 @@ QString SignalChartWindow::ProposedName(const char* extension) const {
 void SignalChartWindow::ExportVcd() {
     const QString name = chooseExportFile("VCD speichern", "VCD (*.vcd)", ProposedName("vcd"));
     if (name.isEmpty()) return;
-    if (stale_) Refresh();
+    if (stale_ && !Refresh()) return;
     try {
         ReplaceFileAtomically(LocalPath(name), SignalVcd(chart_));
     } catch (const std::exception& e) {

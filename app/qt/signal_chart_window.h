@@ -99,8 +99,9 @@ public:
 
     const SignalChart& Chart() const { return chart_; }
     SignalChartView* View() const { return view_; }
-    // Builds the chart from the listing's lines now.
-    void Refresh();
+    // Builds the chart from the listing's lines now; false, after a report,
+    // when that failed and the last chart stays.
+    bool Refresh();
 
     // The save dialog; replaceable so that tests need no user. Returns the
     // chosen name, or an empty text when the user cancels.
@@ -132,7 +133,7 @@ private:
     bool stale_ = true;
 };
 
-// The chart of the view's lines, built in one pass over its text.
+// The chart of the view's lines, built from its text in parts side by side.
 SignalChart ChartOfListing(const ListingView& listing);
 
 }  // namespace capdecode

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.pop_back();
     const auto asIs = [](std::string_view shown, std::string&) { return shown; };
     const size_t headerLines = HeaderLineCount([&](size_t idx) { return lines[idx]; }, lines.size());
-    if (!(ChartOfShownText(text, headerLines, asIs, 1 + data[0] % 4) == chart)) __builtin_trap();
+    const unsigned parts = 1 + (size > 1 ? data[1] % 4 : 0);
+    if (!(ChartOfShownText(text, headerLines, asIs, parts) == chart)) __builtin_trap();
 
     chart.FirstMarksInRanges(MarkKind::Time, ranges, marks);
     for (size_t i = 0; i < ranges.size(); ++i) {
