@@ -908,6 +908,11 @@ void GuiTest::eachToolIsOneUndoStep() {
     Click("BitBtn8");
     QCOMPARE(view->CurrentLine(), 1004);
     QCOMPARE(firstShown(), shownBefore + 4);
+    // Its undo takes them away and its redo puts them back: the cursor stays on its text.
+    for (const auto& [key, line] : {std::pair{Qt::Key_Z, 1000}, std::pair{Qt::Key_Y, 1004}}) {
+        QTest::keyClick(view, key, Qt::ControlModifier);
+        QCOMPARE(view->CurrentLine(), line);
+    }
 
     // The undo of a typed edit out of sight shows it, as the component does.
     view->setCursorPosition(10, 0);

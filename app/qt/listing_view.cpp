@@ -134,6 +134,14 @@ void ListingView::Configure() {
     SendScintilla(Sci::SCI_INDICSETALPHA, static_cast<unsigned long>(kMatchIndicator), 110L);
     SendScintilla(Sci::SCI_INDICSETUNDER, static_cast<unsigned long>(kMatchIndicator), 1L);
 
+    // The current line framed, also while the keyboard is elsewhere: a click
+    // in the signal chart moves it and the chart keeps the keyboard. A frame
+    // leaves the lines' own colours as they are.
+    SendScintilla(Sci::SCI_SETCARETLINEVISIBLE, 1UL);
+    SendScintilla(Sci::SCI_SETCARETLINEVISIBLEALWAYS, 1UL);
+    SendScintilla(Sci::SCI_SETCARETLINEFRAME, 1UL);
+    SendScintilla(Sci::SCI_SETCARETLINEBACK, QColor(0x7f, 0x9d, 0xc8));
+
     connect(this, &QsciScintillaBase::SCN_STYLENEEDED, this, &ListingView::OnStyleNeeded);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char*, int, int, int, int, int, int, int) { OnModified(position, type); });
@@ -242,11 +250,18 @@ void ListingView::Replay(int canMessage, const std::function<void()>& step) {
     // (OnModified).
     SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(Sci::SC_MOD_CONTAINER));
     const Place place = CurrentPlace();
+    UpdateHeaderLines();
+    const auto headerBefore = static_cast<long>(headerLines_);
     toolStepReplayed_ = false;
     step();
     // A tool's step ends at its last edit, anywhere in the listing: it leaves
-    // the cursor where the technician was. Other steps show their change.
-    if (toolStepReplayed_) GoToPlace(place);
+    // the cursor where the technician was, on the same text also when the
+    // step takes the tool's lines on top away or puts them back. Other steps
+    // show their change.
+    if (toolStepReplayed_) {
+        UpdateHeaderLines();
+        GoToPlace(place, static_cast<long>(headerLines_) - headerBefore, place.firstShown > 0);
+    }
     matches_.reset();
     CatchUp();
 }
@@ -259,11 +274,11 @@ ListingView::Place ListingView::CurrentPlace() const {
 }
 
 void ListingView::GoToPlace(const Place& place, long linesAbove, bool scrollWith) {
-    const long line = std::min(place.line + linesAbove, SendScintilla(Sci::SCI_GETLINECOUNT) - 1);
+    const long line = std::clamp(place.line + linesAbove, 0L, SendScintilla(Sci::SCI_GETLINECOUNT) - 1);
     const long pos = SendScintilla(Sci::SCI_FINDCOLUMN, static_cast<unsigned long>(line), place.column);
     SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(pos));
     SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE,
-                  static_cast<unsigned long>(place.firstShown + (scrollWith ? linesAbove : 0)));
+                  static_cast<unsigned long>(std::max(0L, place.firstShown + (scrollWith ? linesAbove : 0))));
 }
 
 void ListingView::CatchUp() {
