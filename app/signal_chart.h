@@ -99,7 +99,8 @@ private:
 
 SignalChart BuildSignalChart(const std::vector<std::string>& lines);
 // The chart of a view's text (shown UTF-8, lines ended by LF), bytesOf
-// giving each line's bytes. Built in parts side by side, one a thread:
+// giving each line's bytes. Built in parts side by side, the first on the
+// calling thread and each other on one of its own:
 // parts 0 takes one a core, up to 8, for a text of 1 MB or more. bytesOf is
 // called from those threads at once, while the text stays as it is.
 SignalChart ChartOfShownText(std::string_view text, size_t headerLines, const ShownLineCodec::BytesOf& bytesOf,

@@ -1,6 +1,7 @@
-// A program in which no thread can start, as on a system out of threads or
-// memory: its pthread_create refuses every one. The chart must still be
-// built, on the calling thread.
+// A program in which threads fail to start, as on a system out of threads or
+// memory: its pthread_create lets the first threadsLeft through and refuses
+// the rest. The chart must still be built, the refused parts on the calling
+// thread.
 
 #include "app/signal_chart.h"
 
@@ -10,16 +11,29 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <pthread.h>
 
-extern "C" int pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
-    return EAGAIN;
+namespace {
+
+int threadsLeft = 0;
+int threadsAsked = 0;
+
+}  // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+    ++threadsAsked;
+    if (threadsLeft == 0) return EAGAIN;
+    --threadsLeft;
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    return create(thread, attr, start, arg);
 }
 
 namespace capdecode {
 namespace {
 
-TEST(ChartOfShownText, IsBuiltOnTheCallingThreadWhenNoOtherStarts) {
+TEST(ChartOfShownText, BuildsOnTheCallingThreadWhatNoOtherStartsFor) {
     std::vector<std::string> lines;
     std::string text;
     for (int idx = 0; idx < 40; ++idx) {
@@ -28,7 +42,14 @@ TEST(ChartOfShownText, IsBuiltOnTheCallingThreadWhenNoOtherStarts) {
     }
     text.pop_back();
     const auto asShown = [](std::string_view shown, std::string&) { return shown; };
-    EXPECT_TRUE(ChartOfShownText(text, 0, asShown, 4) == BuildSignalChart(lines));
+    const SignalChart whole = BuildSignalChart(lines);
+    // Four parts: none of the three other threads starts, or only the first.
+    for (const int started : {0, 1}) {
+        threadsLeft = started;
+        threadsAsked = 0;
+        EXPECT_TRUE(ChartOfShownText(text, 0, asShown, 4) == whole) << started;
+        EXPECT_EQ(threadsAsked, started + 1) << started;
+    }
 }
 
 }  // namespace

@@ -155,7 +155,8 @@ private:
     };
     Place CurrentPlace() const;
     // Back to place, the cursor linesAbove lines further down (lines put on
-    // top since), and the lines shown too when scrollWith.
+    // top since; fewer than none when taken away), and the lines shown too
+    // when scrollWith; within the text.
     void GoToPlace(const Place& place, long linesAbove = 0, bool scrollWith = true);
     // Runs an undo or redo step when canMessage says there is one.
     void Replay(int canMessage, const std::function<void()>& step);

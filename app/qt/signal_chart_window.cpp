@@ -592,7 +592,8 @@ bool SignalChartWindow::Refresh() {
         chart_ = ChartOfListing(*listing_);
     } catch (const std::exception& e) {
         // Out of memory, say: the program, and the listing's unsaved edits, go on.
-        ReportFailure("Signalverlauf: " + QString::fromLocal8Bit(FailureText(e)));
+        ReportFailure("Signalverlauf: " + QString::fromLocal8Bit(FailureText(e)) +
+                      ". Er zeigt weiter den Stand vor der letzten \u00C4nderung.");
         return false;
     }
     stale_ = false;
