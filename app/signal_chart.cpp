@@ -187,12 +187,8 @@ int SignalChart::FirstMarkIn(MarkKind kind, int firstIdx, int endIdx) const {
 }
 
 void SignalChartBuilder::SetLevel(int channel, BitLevel level, int lineIdx) {
-    // The held level lives here, not only in the trace's last change: most
-    // port lines leave most bits as they were.
-    const auto ch = static_cast<size_t>(channel);
-    if (held_[ch] == level) return;
-    held_[ch] = level;
-    std::vector<LevelChange>& changes = chart_.traces[ch].changes;
+    std::vector<LevelChange>& changes = chart_.traces[static_cast<size_t>(channel)].changes;
+    if (changes.empty() ? level == BitLevel::Unknown && !laterPart_ : changes.back().level == level) return;
     changes.push_back({lineIdx, level, changes.empty() ? std::array<int, 3>{} : changes.back().reached});
     // Counted in place: counted in a copy first, the copy's wide load had to
     // wait for the narrow store of the count.
@@ -239,8 +235,9 @@ void SignalChartBuilder::AppendPart(const SignalChart& part) {
         if (more.empty()) continue;
         // The part's first level may be no change after the lines here;
         // each change after it is one.
-        const size_t first = held_[ch] == more.front().level ? 1 : 0;
         std::vector<LevelChange>& changes = chart_.traces[ch].changes;
+        const BitLevel held = changes.empty() ? BitLevel::Unknown : changes.back().level;
+        const size_t first = held == more.front().level ? 1 : 0;
         const std::array<int, 3> base = changes.empty() ? std::array<int, 3>{} : changes.back().reached;
         const std::array<int, 3> skipped = first == 1 ? more.front().reached : std::array<int, 3>{};
         changes.reserve(changes.size() + more.size() - first);
@@ -252,7 +249,6 @@ void SignalChartBuilder::AppendPart(const SignalChart& part) {
             }
             changes.push_back(change);
         }
-        held_[ch] = more.back().level;
     }
     for (size_t kind = 0; kind < part.marks.size(); ++kind) {
         for (const int lineIdx : part.marks[kind]) chart_.marks[kind].push_back(offset + lineIdx);

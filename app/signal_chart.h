@@ -10,7 +10,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,7 +75,7 @@ struct SignalChart {
 class SignalChartBuilder {
 public:
     // headerLines: as HeaderLineCount gives it; those lines carry nothing.
-    explicit SignalChartBuilder(size_t headerLines) : headerLines_(headerLines) { held_.fill(BitLevel::Unknown); }
+    explicit SignalChartBuilder(size_t headerLines) : headerLines_(headerLines) {}
     void AddLine(std::string_view line);
     SignalChart Finish();
 
@@ -87,14 +86,13 @@ private:
     // first level is kept as a change even when unknown, since only the
     // lines before can tell whether it is one. AppendPart joins it on.
     struct LaterPart {};
-    explicit SignalChartBuilder(LaterPart) : headerLines_(0) {}
+    explicit SignalChartBuilder(LaterPart) : headerLines_(0), laterPart_(true) {}
     void AppendPart(const SignalChart& part);
     void SetLevel(int channel, BitLevel level, int lineIdx);
 
     size_t headerLines_;
+    bool laterPart_ = false;
     SignalChart chart_;
-    // Each trace's level after its last change; none yet in a later part.
-    std::array<std::optional<BitLevel>, kChannelCount> held_;
 };
 
 SignalChart BuildSignalChart(const std::vector<std::string>& lines);
