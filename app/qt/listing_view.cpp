@@ -250,8 +250,7 @@ void ListingView::Replay(int canMessage, const std::function<void()>& step) {
     // (OnModified).
     SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(Sci::SC_MOD_CONTAINER));
     const Place place = CurrentPlace();
-    UpdateHeaderLines();
-    const auto headerBefore = static_cast<long>(headerLines_);
+    const auto headerBefore = static_cast<long>(headerLines_);  // kept up to date by every edit
     toolStepReplayed_ = false;
     step();
     // A tool's step ends at its last edit, anywhere in the listing: it leaves
