@@ -1,6 +1,7 @@
 #include "app/decode_run.h"
 
 #include "annotate/listing_layout.h"
+#include "app/long_lines.h"
 #include "app/program_version.h"
 #include "app/signal_chart.h"
 #include "app/view_text.h"
@@ -11,13 +12,16 @@
 #include "env/date_time.h"
 #include "env/full_path.h"
 #include "env/log_files.h"
+#include "env/output_file.h"
 #include "env/text_file.h"
+#include "env/warnings.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +76,9 @@ void RefuseOutputOverOtherFiles(const char* kind, const std::string& outputName)
     const char* own = toStdout ? OwnFileRoleOf(OpenFileIdentity(STDOUT_FILENO)) : OwnFileRole(outputName);
     const std::string shown = toStdout ? "die Standardausgabe" : outputName;
     if (own) throw std::runtime_error(shown + ": " + kind + " wäre zugleich " + own + " und wird nicht geschrieben");
+    if (const char* folder = toStdout ? nullptr : OwnFolderRole(outputName)) {
+        throw std::runtime_error(shown + ": " + kind + " läge " + folder + " und wird nicht geschrieben");
+    }
     if (!toStdout && LeadsToCaptureName(outputName)) {
         throw std::runtime_error(shown + ": " + kind + " wäre eine Capture-Datei und wird nicht geschrieben");
     }
@@ -93,6 +100,183 @@ std::array<std::string, kListingHeaderLines> HeaderLines(const std::string& capt
         kHeaderRule,
     };
 }
+
+// The listing's lines after the header: each capture line decoded where
+// it is written, in blocks, empty results and repeats of the remembered line
+// dropped. A line too long to hold goes by its offset (LongLine).
+class ListingBody {
+public:
+    ListingBody(TextFileWriter& out, const DecodeRunOptions& options, const std::string& captureName)
+        : out_(out), options_(options), captureName_(captureName) {
+        // Room for the line that fills a block, so that it seldom grows.
+        block_.reserve(kListingBlockSize + kListingBlockSize / 4);
+    }
+
+    size_t LongLineBytes() const { return std::max<size_t>(options_.longLineBytes, kLeastLongLineBytes); }
+
+    // A line of the prologue or header: written as it is (edited), never remembered.
+    void WriteWhole(const std::string& text) {
+        edited_ = text;
+        if (options_.editLine) options_.editLine(edited_, index_);
+        block_ += edited_;
+        EndLine();
+    }
+
+    // The capture line, or the first part of one that continues in capture.
+    void Add(std::string_view line, CaptureLineReader& capture) {
+        if (capture.LineContinues() && !IsEventLine(line)) {
+            AddLong(line, capture);
+            return;
+        }
+        if (line.empty()) return;
+        const size_t start = block_.size();
+        // An event line's first columns decide it: what follows them is never read.
+        if (line.front() == ';') {
+            block_.append(line);
+        } else {
+            AppendDecodedLine(line, block_, run_);
+        }
+        const size_t size = block_.size() - start;
+        const std::string_view text(block_.data() + start, size);
+        if (size == 0 || Repeats(text)) {
+            block_.resize(start);
+            return;
+        }
+        const bool timeLine = IsTimeLine(text);
+        if (options_.editLine) {
+            // The line is remembered as decoded, not as edited.
+            if (!timeLine) Remember(std::string(text));
+            edited_.assign(block_, start, size);
+            options_.editLine(edited_, index_);
+            block_.resize(start);
+            block_ += edited_;
+        } else if (!timeLine) {
+            rememberedLong_.reset();
+            rememberedAt_ = start;
+            rememberedSize_ = size;
+            rememberedInBlock_ = true;
+        }
+        EndLine();
+    }
+
+    void Finish() { out_.WriteBlock(block_); }
+
+private:
+    // Lines below this size are held whole whatever the options say.
+    static constexpr size_t kLeastLongLineBytes = 4 * LineSketch::kHeadBytes;
+
+    static bool IsEventLine(std::string_view first) {
+        return first.front() != ';' && MalformedLinePrefix(first).empty();
+    }
+
+    std::string_view Remembered() const {
+        return rememberedInBlock_ ? std::string_view(block_.data() + rememberedAt_, rememberedSize_)
+                                  : std::string_view(rememberedAside_);
+    }
+    void Remember(std::string text) {
+        rememberedLong_.reset();
+        rememberedAside_ = std::move(text);
+        rememberedInBlock_ = false;
+    }
+    bool Repeats(std::string_view text) const {
+        return rememberedLong_ ? SameText(*rememberedLong_, text) : SameText(text, Remembered());
+    }
+    bool Repeats(const LongLine& line) const {
+        return rememberedLong_ ? SameText(line, *rememberedLong_) : SameText(line, Remembered());
+    }
+
+    void EndLine() {
+        block_ += "\r\n"sv;
+        ++index_;
+        if (options_.progress && index_ % kProgressLines == 0) options_.progress(index_);
+        if (block_.size() >= kListingBlockSize) FlushBlock();
+    }
+    void FlushBlock() {
+        if (rememberedInBlock_) {
+            rememberedAside_.assign(Remembered());
+            rememberedInBlock_ = false;
+        }
+        out_.WriteBlock(block_);
+        block_.clear();
+    }
+
+    // A comment or malformed line too long to hold: read through once to
+    // find its end, compared with the remembered line where it stands, and
+    // written in parts from there.
+    void AddLong(std::string_view first, CaptureLineReader& capture) {
+        const bool comment = first.front() == ';';
+        LongLine line;
+        line.prefix = comment ? std::string() : std::string(MalformedLinePrefix(first));
+        if (capture.Rereadable()) {
+            line.fd = capture.Descriptor();
+            line.offset = capture.LineOffset();
+        } else {
+            line.spill = std::make_shared<SpillFile>(captureName_);
+            line.fd = line.spill->Descriptor();
+        }
+        LineSketch sketch;
+        sketch.Add(line.prefix);
+        // The last byte of the parts so far waits: a decoded line loses an LF there.
+        char held = 0;
+        bool holding = false;
+        const auto take = [&](std::string_view part) {
+            if (part.empty()) return;
+            if (line.spill) line.spill->Append(part);
+            line.size += part.size();
+            if (holding) sketch.Add(std::string_view(&held, 1));
+            sketch.Add(part.substr(0, part.size() - 1));
+            held = part.back();
+            holding = true;
+        };
+        take(first);
+        for (std::string_view part; capture.LineContinues() && capture.ReadMore(part);) take(part);
+        if (!comment && held == '\n') {
+            --line.size;
+        } else {
+            sketch.Add(std::string_view(&held, 1));
+        }
+        const std::string standIn = sketch.StandIn();
+        if (Repeats(line)) return;
+
+        FlushBlock();
+        const auto write = [this](std::string_view part) { out_.WriteBlock(part); };
+        if (options_.editLine) {
+            std::string edited = standIn;
+            options_.editLine(edited, index_);
+            LineEdit edit;
+            if (!EditOfStandIn(standIn, edited, edit)) {
+                throw std::runtime_error("Zeile " + std::to_string(index_ + 1) + " ist zu lang zum Bearbeiten");
+            }
+            write(edit.head);
+            line.ForEachPart(write, edit.head.size());
+            write(edit.suffix);
+        } else {
+            line.ForEachPart(write);
+        }
+        if (!IsTimeLine(standIn)) {
+            rememberedLong_ = std::move(line);
+            rememberedInBlock_ = false;
+            rememberedAside_.clear();
+        }
+        EndLine();
+    }
+
+    TextFileWriter& out_;
+    const DecodeRunOptions& options_;
+    const std::string& captureName_;
+    DecodeRunState run_;
+    size_t index_ = 0;
+    std::string block_;
+    std::string edited_;
+    // The line repeats are compared with: where it stands in the block, set
+    // aside once its block is written (also an edited line's original), or
+    // held by its offset.
+    size_t rememberedAt_ = 0;
+    size_t rememberedSize_ = 0;
+    bool rememberedInBlock_ = false;
+    std::string rememberedAside_;
+    std::optional<LongLine> rememberedLong_;
+};
 
 }  // namespace
 
@@ -159,9 +343,11 @@ std::string WriteListingVcd(const std::string& captureFileName, const std::strin
     for (std::string line; !ended && readLine(line);) builder.AddLine(line);
     listing.Close();
 
-    TextFileWriter vcd(vcdName, TextFileWriter::Mode::Replace);
+    OutputFile file(vcdName, {});
+    TextFileWriter vcd(file.Descriptor(), vcdName);
     WriteSignalVcd(builder.Finish(), [&](std::string_view bytes) { vcd.Write(bytes); });
     vcd.Close();
+    file.Commit();
     return vcdName;
 }
 
@@ -184,87 +370,30 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
                                     : CaptureLineReader(captureFileName, options.files);
     RefuseSelfOverwrite(capture.Descriptor(), listingName);
     RefuseOutputOverOtherFiles("die Liste", listingName);
-    TextFileWriter listing = listingName == kStandardStream
-                                 ? TextFileWriter(STDOUT_FILENO, listingName)
-                                 : TextFileWriter(listingName, TextFileWriter::Mode::Replace, options.files);
-
-    size_t index = 0;
-    std::string edited;
-    auto write = [&](const std::string& text) {
-        if (options.editLine) {
-            edited = text;
-            options.editLine(edited, index);
-            listing.WriteLine(edited);
-        } else {
-            listing.WriteLine(text);
+    // A file appears whole or not at all; standard output is a stream.
+    std::optional<OutputFile> file;
+    if (listingName != kStandardStream) file.emplace(listingName, OutputFile::Options{false, options.files});
+    TextFileWriter listing(file ? file->Descriptor() : STDOUT_FILENO, listingName);
+    try {
+        ListingBody body(listing, options, captureFileName);
+        for (const std::string& line : options.prologue) body.WriteWhole(line);
+        for (const std::string& line : HeaderLines(captureFileName, listingName, options.header)) body.WriteWhole(line);
+        capture.SetLineLimit(body.LongLineBytes());
+        for (std::string_view line; capture.ReadLine(line);) body.Add(line, capture);
+        body.Finish();
+        if (const uint64_t mark = capture.UnreadTail()) {
+            AddWarning("Warnung: " + captureFileName + ": 0x1A bei Byte " + std::to_string(mark) +
+                       ": der Rest der Datei wurde nicht gelesen");
         }
-        ++index;
-        if (options.progress && index % kProgressLines == 0) options.progress(index);
-    };
-
-    for (const std::string& line : options.prologue) write(line);
-    for (const std::string& line : HeaderLines(captureFileName, listingName, options.header)) write(line);
-
-    // The body is made in one block, each line decoded where it is written,
-    // and the line a repeat is compared with is found there, not copied.
-    std::string block;
-    // Room for the line that fills a block, so that it seldom grows.
-    block.reserve(kListingBlockSize + kListingBlockSize / 4);
-    // The line repeats are compared with: where it stands in the block, or
-    // set aside once its block is written (also an edited line's original).
-    size_t rememberedAt = 0;
-    size_t rememberedSize = 0;
-    bool rememberedInBlock = false;
-    std::string rememberedAside;
-    auto remembered = [&] {
-        return rememberedInBlock ? std::string_view(block.data() + rememberedAt, rememberedSize)
-                                 : std::string_view(rememberedAside);
-    };
-    DecodeRunState run;
-    std::string_view line;
-    while (capture.ReadLine(line)) {
-        if (line.empty()) continue;
-        const size_t start = block.size();
-        if (line.front() == ';') {
-            block.append(line);
-        } else {
-            AppendDecodedLine(line, block, run);
+        listing.Close();
+        if (file) file->Commit();
+    } catch (const std::system_error& e) {
+        // A listing written in place whose old content could not be put back says where it is.
+        if (std::string note = file ? file->Abandon() : std::string(); !note.empty()) {
+            throw FileError(e.code().value(), listingName + note);
         }
-        const size_t size = block.size() - start;
-        if (size == 0 || SameText(std::string_view(block.data() + start, size), remembered())) {
-            block.resize(start);
-            continue;
-        }
-        const bool timeLine = IsTimeLine(std::string_view(block.data() + start, size));
-        if (options.editLine) {
-            // The line is remembered as decoded, not as edited.
-            if (!timeLine) {
-                rememberedAside.assign(block, start, size);
-                rememberedInBlock = false;
-            }
-            edited.assign(block, start, size);
-            options.editLine(edited, index);
-            block.resize(start);
-            block += edited;
-        } else if (!timeLine) {
-            rememberedAt = start;
-            rememberedSize = size;
-            rememberedInBlock = true;
-        }
-        block += "\r\n"sv;
-        ++index;
-        if (options.progress && index % kProgressLines == 0) options.progress(index);
-        if (block.size() >= kListingBlockSize) {
-            if (rememberedInBlock) {
-                rememberedAside.assign(remembered());
-                rememberedInBlock = false;
-            }
-            listing.WriteBlock(block);
-            block.clear();
-        }
+        throw;
     }
-    listing.WriteBlock(block);
-    listing.Close();
     capture.Close();
     return listingName;
 }

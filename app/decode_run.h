@@ -37,6 +37,9 @@ struct DecodeRunOptions {
     std::function<void(size_t lines)> progress;
     // What may stand where the capture and the listing are opened.
     FileKinds files = FileKinds::Any;
+    // A comment or malformed line longer than this is not held in memory
+    // but read again from where it stands (at least 512 bytes).
+    size_t longLineBytes = size_t{1} << 20;
 };
 
 // The capture name without its last three characters, plus "TXT"; of a file

@@ -220,4 +220,27 @@ ViewText PrepareViewText(std::string_view bytes) {
     return view;
 }
 
+ViewText PrepareViewUtf8(std::string_view utf8) {
+    ViewText view;
+    view.utf8.reserve(utf8.size());
+    size_t lineIdx = 0;
+    for (size_t pos = 0;; ++lineIdx) {
+        const size_t end = std::min(utf8.find('\n', pos), utf8.size());
+        const std::string_view line = utf8.substr(pos, end - pos);
+        // A character takes at least one byte either way: only a line this
+        // long in UTF-8 can be too long to show.
+        std::string bytes = line.size() > kShownLineLimit ? Utf8ToCp1252(line) : std::string();
+        if (bytes.size() > kShownLineLimit) {
+            AppendCp1252AsUtf8(ShownLine(bytes), view.utf8);
+            view.longLines.emplace_back(lineIdx, std::move(bytes));
+        } else {
+            view.utf8 += line;
+        }
+        if (end == utf8.size()) break;
+        view.utf8 += '\n';
+        pos = end + 1;
+    }
+    return view;
+}
+
 }  // namespace capdecode

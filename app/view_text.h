@@ -88,6 +88,10 @@ struct ViewText {
 };
 ViewText PrepareViewText(std::string_view bytes);
 
+// A view's text kept as UTF-8 with its long lines whole (a recovered view),
+// as the view loads it: long lines shortened (ShownLine).
+ViewText PrepareViewUtf8(std::string_view utf8);
+
 // A line the view shows shortened, where it stands in the view's text.
 struct ShortenedLine {
     size_t start = 0;  // byte offset of the line in the view's UTF-8 text

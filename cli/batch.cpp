@@ -41,47 +41,69 @@ unsigned UsableCores() {
     return static_cast<unsigned>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
-// Ctrl+C: the captures begun are finished and no more are begun, so that no
-// listing is left short and the logs are closed; the program then ends by the
-// signal, so that a calling script stops too. The handler is reset on the
-// way in, so a second Ctrl+C ends the batch at once. The terminal signals the
-// workers too; they hold on to their capture the same way.
-volatile std::sig_atomic_t interrupted = 0;
+// Ctrl+C or SIGTERM: the captures begun are finished and no more are begun,
+// so that no listing is left short and the logs are closed; the program then
+// ends by the signal, so that a calling script stops too. The handler is
+// reset on the way in, so a second signal ends the batch at once. The
+// terminal signals the workers too; they hold on to their capture the same way.
+volatile std::sig_atomic_t interrupted = 0;  // the signal, or 0
 pid_t batchProcess = 0;
+int lastInterrupt = 0;
 
-extern "C" void OnInterrupt(int) {
-    interrupted = 1;
+extern "C" void OnInterrupt(int signal) {
+    interrupted = signal;
     if (::getpid() != batchProcess) return;
     static constexpr char kNotice[] =
         "capdecode-cli: Abbruch nach den begonnenen Captures (noch einmal Strg+C: sofort)\n";
+    static constexpr char kTermNotice[] = "capdecode-cli: Abbruch nach den begonnenen Captures (SIGTERM)\n";
     const int savedErrno = errno;
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, kNotice, sizeof kNotice - 1);
+    [[maybe_unused]] const ssize_t ignored = signal == SIGTERM ? ::write(STDERR_FILENO, kTermNotice, sizeof kTermNotice - 1)
+                                                               : ::write(STDERR_FILENO, kNotice, sizeof kNotice - 1);
     errno = savedErrno;
 }
 
-// Only where Ctrl+C would end the program: a batch started in the background
-// of a script keeps ignoring it. Puts back what was there when it ends.
+// Only where the signal would end the program: a batch started in the
+// background of a script keeps ignoring Ctrl+C. Puts back what was there when
+// it ends.
 class InterruptCatcher {
 public:
     InterruptCatcher() {
         interrupted = 0;
         batchProcess = ::getpid();
-        if (::sigaction(SIGINT, nullptr, &before_) != 0 || before_.sa_handler == SIG_IGN) return;
-        struct sigaction catching {};
-        catching.sa_handler = OnInterrupt;
-        sigemptyset(&catching.sa_mask);
-        catching.sa_flags = SA_RESETHAND | SA_RESTART;
-        installed_ = ::sigaction(SIGINT, &catching, nullptr) == 0;
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            if (::sigaction(kSignals[i], nullptr, &before_[i]) != 0 || before_[i].sa_handler == SIG_IGN) continue;
+            struct sigaction catching {};
+            catching.sa_handler = OnInterrupt;
+            sigemptyset(&catching.sa_mask);
+            catching.sa_flags = SA_RESETHAND | SA_RESTART;
+            installed_[i] = ::sigaction(kSignals[i], &catching, nullptr) == 0;
+        }
     }
     ~InterruptCatcher() {
-        if (installed_) ::sigaction(SIGINT, &before_, nullptr);
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            if (installed_[i]) ::sigaction(kSignals[i], &before_[i], nullptr);
+        }
     }
     InterruptCatcher(const InterruptCatcher&) = delete;
     InterruptCatcher& operator=(const InterruptCatcher&) = delete;
 
 private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM};
+    struct sigaction before_[2] {};
+    bool installed_[2] = {};
+};
+
+// Puts back the disposition of SIGPIPE, which the batch ignores so that a
+// write to a reader that went away fails with EPIPE.
+class BrokenPipesIgnored {
+public:
+    BrokenPipesIgnored() { ::sigaction(SIGPIPE, nullptr, &before_); std::signal(SIGPIPE, SIG_IGN); }
+    ~BrokenPipesIgnored() { ::sigaction(SIGPIPE, &before_, nullptr); }
+    BrokenPipesIgnored(const BrokenPipesIgnored&) = delete;
+    BrokenPipesIgnored& operator=(const BrokenPipesIgnored&) = delete;
+
+private:
     struct sigaction before_ {};
-    bool installed_ = false;
 };
 
 bool IsBrokenPipe(const std::system_error& e) {
@@ -245,9 +267,9 @@ std::optional<Worker> StartWorker(const DecodeFunction& decode,
         return std::nullopt;
     }
     if (pid == 0) {
-        // A batch that is stopped stops its workers too, not only at their
-        // next report.
-        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(1);
+        // A batch that is killed stops its workers too, not only at their
+        // next report; one stopped by a signal it takes waits for them.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
         // There is no exec to close the other workers' sockets: with many
         // jobs they would use up the descriptors a decode needs.
         for (const Worker& other : running) ::close(other.fd);
@@ -439,7 +461,7 @@ BatchEnd RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool 
                   const DecodeFunction& decode) {
     if (jobs == 0) jobs = UsableCores();
     // A write to a reader that went away then fails with EPIPE, which ends the batch quietly.
-    std::signal(SIGPIPE, SIG_IGN);
+    const BrokenPipesIgnored pipes;
     const InterruptCatcher catcher;
     Reporter reporter(printNames);
     // Listings on one stream go one after another.
@@ -453,9 +475,14 @@ BatchEnd RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool 
             std::cerr << "capdecode-cli: abgebrochen: " << captures.size() - begun << " von " << captures.size()
                       << " Captures nicht dekodiert\n";
         }
+        lastInterrupt = interrupted;
         return BatchEnd::Interrupted;
     }
     return reporter.AnyFailed() ? BatchEnd::Failed : BatchEnd::Done;
+}
+
+int InterruptingSignal() {
+    return lastInterrupt;
 }
 
 }  // namespace capdecode

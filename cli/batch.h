@@ -52,11 +52,14 @@ struct CaptureOutcome {
 // and each failure in argument order.
 // A reader of standard output that went away (of the names, or of the
 // listings with toStdout) ends the batch quietly once the captures begun are
-// done; names that cannot be written otherwise fail the batch. Ctrl+C ends it
-// once the captures begun are done (a second one at once), and what was left
-// out is told; the caller then ends the program by the signal.
+// done; names that cannot be written otherwise fail the batch. Ctrl+C or
+// SIGTERM ends it once the captures begun are done (a second one at once),
+// and what was left out is told; the caller then ends the program by the
+// signal (InterruptingSignal).
 enum class BatchEnd { Done, Failed, Interrupted };
 BatchEnd RunBatch(const std::vector<std::string>& captures, unsigned jobs, bool printNames, bool toStdout,
               const std::function<CaptureOutcome(size_t)>& decode);
+// The signal that ended the last batch with BatchEnd::Interrupted.
+int InterruptingSignal();
 
 }  // namespace capdecode

@@ -37,8 +37,9 @@ const char* const kCliUsage =
     "\n"
     "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler\n"
     "(auch Ausgaben, die einander oder einen anderen Capture überschreiben würden).\n"
-    "Strg+C: die begonnenen Dateien werden fertig, dann endet das Programm durch das Signal\n"
-    "(Shell: 130); ein zweites Strg+C beendet sofort.\n";
+    "Strg+C oder SIGTERM: die begonnenen Dateien werden fertig, dann endet das Programm durch\n"
+    "das Signal (Shell: 130, 143); ein zweites beendet sofort. Listen erscheinen ganz oder gar\n"
+    "nicht: jede entsteht als temporäre Datei daneben und ersetzt die alte erst, wenn sie fertig ist.\n";
 
 const char* const kCliUsageHint = "Aufruf: capdecode-cli [OPTIONEN] CAPTURE...  (alle Optionen: capdecode-cli --help)\n";
 

@@ -67,6 +67,9 @@ bool CloseSessionReporting() {
 
 int main(int argc, char** argv) {
     HoldClosedStandardStreams();
+    // A file size limit fails the write ("File too large"), which is
+    // reported as any failed write, instead of killing the batch.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::setlocale(LC_TIME, "");
     std::setlocale(LC_MESSAGES, "");
     const std::vector<std::string> args(argv, argv + argc);
@@ -142,8 +145,8 @@ int main(int argc, char** argv) {
         // Ended by the signal, not by an exit status: a shell running this
         // in a script stops the script only then.
         std::cout.flush();
-        std::signal(SIGINT, SIG_DFL);
-        std::raise(SIGINT);
+        std::signal(InterruptingSignal(), SIG_DFL);
+        std::raise(InterruptingSignal());
     }
     return end == BatchEnd::Failed || !closed ? kExitFailure : 0;
 }

@@ -58,6 +58,20 @@ constexpr std::array<std::array<char, 2>, 60> kTimeFields = [] {
     return table;
 }();
 
+// The first eleven columns of text: "--" without a comma where one goes,
+// "??" with a column that is no hex digit, else empty with the eight digits.
+std::string_view CheckColumns(const char* text, int (&digits)[8]) {
+    auto at = [text](size_t pos1) { return text[pos1 - 1]; };
+    if (at(3) != ',' && at(6) != ',' && at(9) != ',') return "--"sv;
+    static constexpr size_t kDigitColumns[] = {1, 2, 4, 5, 7, 8, 10, 11};
+    int anyBad = 0;
+    for (int i = 0; i < 8; ++i) {
+        digits[i] = HexDigitValue(at(kDigitColumns[i]));
+        anyBad |= digits[i];  // negative when any column fails
+    }
+    return anyBad < 0 ? "??"sv : std::string_view();
+}
+
 // Appends the class text; false when there is none (a repeated shaft copy).
 bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uint8_t b3, DecodeRunState& run) {
     switch (type) {
@@ -105,22 +119,9 @@ void AppendDecodedLine(std::string_view input, std::string& out, DecodeRunState&
     // Eleven columns stand behind text: only a line that lost its LF after
     // the fill is shorter, and its eleventh column, that LF, is no hex digit
     // as a missing one is not.
-    const char* text = line.data();
-    auto at = [text](size_t pos1) { return text[pos1 - 1]; };
-    if (at(3) != ',' && at(6) != ',' && at(9) != ',') {
-        out += "--"sv;
-        out += line;
-        return;
-    }
-    static constexpr size_t kDigitColumns[] = {1, 2, 4, 5, 7, 8, 10, 11};
     int digits[8];
-    int anyBad = 0;
-    for (int i = 0; i < 8; ++i) {
-        digits[i] = HexDigitValue(at(kDigitColumns[i]));
-        anyBad |= digits[i];  // negative when any column fails
-    }
-    if (anyBad < 0) {
-        out += "??"sv;
+    if (const std::string_view prefix = CheckColumns(line.data(), digits); !prefix.empty()) {
+        out += prefix;
         out += line;
         return;
     }
@@ -137,6 +138,11 @@ void AppendDecodedLine(std::string_view input, std::string& out, DecodeRunState&
 
     out.append(kStepFields[b3].data(), kStepFields[b3].size());
     if (!AppendClassText(out, type, b1, b2, b3, run)) out.resize(start);
+}
+
+std::string_view MalformedLinePrefix(std::string_view line) {
+    int digits[8];
+    return line.size() < kFilledLength ? std::string_view() : CheckColumns(line.data(), digits);
 }
 
 std::string DecodeCaptureLine(std::string_view line) {

@@ -32,6 +32,11 @@ std::string DecodeCaptureLine(std::string_view line);
 // program-wide LastCopyText.
 void AppendDecodedLine(std::string_view line, std::string& out, DecodeRunState& run);
 
+// For a line of eleven bytes or more: "--" or "??" when it is listed as a
+// malformed line (that prefix, then the line), else empty. Lets a line too
+// long to hold be listed from its first part.
+std::string_view MalformedLinePrefix(std::string_view line);
+
 // "--hh:mm:ss" from a count of 2-second steps (b1 low byte), blank-filled.
 void FormatTimeRecord(std::string& out, uint8_t b1, uint8_t b2);
 

@@ -40,11 +40,21 @@ CaptureLineReader::CaptureLineReader(const std::string& fileName, FileKinds kind
     : fileName_(fileName), buffer_(new char[kBufferSize]) {
     fd_ = OpenFile(fileName, O_RDONLY, kinds);
     RefuseFolder(fd_, fileName, true);
+    StartOffsets();
 }
 
 CaptureLineReader::CaptureLineReader(int fd, const std::string& fileName)
     : fd_(fd), ownsFd_(false), fileName_(fileName), buffer_(new char[kBufferSize]) {
     RefuseFolder(fd_, fileName, false);
+    StartOffsets();
+}
+
+void CaptureLineReader::StartOffsets() {
+    // Standard input may be a file read from part-way.
+    struct stat st {};
+    rereadable_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    const off_t at = rereadable_ ? ::lseek(fd_, 0, SEEK_CUR) : 0;
+    bufferOffset_ = at > 0 ? static_cast<uint64_t>(at) : 0;
 }
 
 CaptureLineReader::~CaptureLineReader() {
@@ -67,6 +77,8 @@ bool CaptureLineReader::Fill() {
             if (errno == EINTR) continue;
             throw FileError(errno, fileName_);
         }
+        bufferOffset_ += filled_;
+        filled_ = static_cast<size_t>(got);
         pos_ = 0;
         end_ = static_cast<size_t>(got);
         if (const void* mark = std::memchr(buffer_.get(), kEndOfInput, end_)) {
@@ -79,6 +91,9 @@ bool CaptureLineReader::Fill() {
 }
 
 bool CaptureLineReader::ReadLineAcrossBlocks(std::string_view& line) {
+    // What is left of a line given in parts is passed over.
+    for (std::string_view rest; continues_ && ReadMore(rest);) {
+    }
     line = {};
     if (ended_) return false;
     carry_.clear();
@@ -105,6 +120,7 @@ bool CaptureLineReader::ReadLineAcrossBlocks(std::string_view& line) {
                 continue;
             }
         }
+        if (!started) lineOffset_ = bufferOffset_ + pos_;
         const char* from = buffer_.get() + pos_;
         const size_t available = end_ - pos_;
         const size_t length = FindCarriageReturn(from, available);
@@ -112,6 +128,13 @@ bool CaptureLineReader::ReadLineAcrossBlocks(std::string_view& line) {
             carry_.append(from, available);
             started = true;
             pos_ = end_;
+            // A line over the limit goes on in parts, so that memory does
+            // not grow with it.
+            if (carry_.size() >= limit_) {
+                continues_ = true;
+                line = carry_;
+                return true;
+            }
             continue;
         }
         pos_ += length + 1;
@@ -129,6 +152,58 @@ bool CaptureLineReader::ReadLineAcrossBlocks(std::string_view& line) {
             line = std::string_view(from, length);
         }
         return true;
+    }
+}
+
+bool CaptureLineReader::ReadMore(std::string_view& part) {
+    part = {};
+    while (continues_) {
+        if (pos_ == end_) {
+            if (markReached_ || !Fill()) {
+                // The input ends the line.
+                ended_ = true;
+                continues_ = false;
+                return false;
+            }
+            continue;
+        }
+        const char* from = buffer_.get() + pos_;
+        const size_t available = end_ - pos_;
+        const size_t length = FindCarriageReturn(from, available);
+        if (length == available) {
+            pos_ = end_;
+            part = std::string_view(from, available);
+            return true;
+        }
+        pos_ += length + 1;
+        if (pos_ < end_) {
+            if (buffer_[pos_] == '\n') ++pos_;
+        } else {
+            skipLineFeed_ = true;
+        }
+        continues_ = false;
+        part = std::string_view(from, length);
+        return true;
+    }
+    return false;
+}
+
+uint64_t CaptureLineReader::UnreadTail() {
+    if (!markReached_ || fd_ < 0) return 0;
+    const uint64_t mark = bufferOffset_ + end_;
+    const auto ignorable = [](char c) { return c == kEndOfInput || c == '\r' || c == '\n'; };
+    // The bytes after the mark that the last read brought, then the rest of the file.
+    for (size_t idx = end_ + 1; idx < filled_; ++idx) {
+        if (!ignorable(buffer_[idx])) return mark + 1;
+    }
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return 0;
+        for (ssize_t idx = 0; idx < got; ++idx) {
+            if (!ignorable(chunk[idx])) return mark + 1;
+        }
     }
 }
 

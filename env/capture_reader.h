@@ -2,12 +2,14 @@
 // Line-wise reading of a capture file: a line ends at CR (an LF right after
 // it belongs to the line end, an LF elsewhere is an ordinary character),
 // 0x1A ends the input, and lines have no length limit. Streams: memory holds
-// one buffer and, for a line that crosses buffers, that line.
+// one buffer and, for a line that crosses buffers, that line, or with a line
+// limit its first part.
 
 #include "env/text_file.h"
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -57,12 +59,17 @@ public:
     CaptureLineReader(const CaptureLineReader&) = delete;
     CaptureLineReader& operator=(const CaptureLineReader&) = delete;
 
+    // A line longer than limit bytes (at least 11) is given in parts: ReadLine
+    // gives its first limit bytes or more, LineContinues() is then true, and
+    // ReadMore gives the rest. Without a limit a line is given whole.
+    void SetLineLimit(size_t limit) { limit_ = limit; }
+
     // Reads the next line; false when the input has ended. The view stays
     // valid until the next call.
     bool ReadLine(std::string_view& line) {
         // Inline for the common case, a line whose CR is in the buffer with a
         // byte after it: a call per line cost as much as finding its end.
-        if (!skipLineFeed_ && end_ - pos_ >= 2) {
+        if (!skipLineFeed_ && !continues_ && end_ - pos_ >= 2) {
             const char* from = buffer_.get() + pos_;
             const size_t length = FindCarriageReturn(from, end_ - pos_ - 1);
             if (length < end_ - pos_ - 1) {
@@ -76,6 +83,22 @@ public:
     }
     // The same into a string of its own.
     bool ReadLine(std::string& line);
+    // True while the line ReadLine gave has parts still to come.
+    bool LineContinues() const { return continues_; }
+    // The next part of a line that continues, which may be empty; false when
+    // nothing was left (the file or the line ended). Each part is valid until
+    // the next call.
+    bool ReadMore(std::string_view& part);
+    // The byte offset in the file where the last line ReadLine gave begins,
+    // for a line given in parts (whose parts are not kept). Valid where
+    // Rereadable().
+    uint64_t LineOffset() const { return lineOffset_; }
+    // True for a plain file, whose bytes can be read again by offset.
+    bool Rereadable() const { return rereadable_; }
+    // Where input ended at a 0x1A that other bytes than 0x1A, CR and LF
+    // follow: its 1-based byte number in the file; else 0. Reads on to find
+    // out, after the lines are read.
+    uint64_t UnreadTail();
     // Closes the file; throws FileError on failure.
     void Close();
 
@@ -86,15 +109,23 @@ private:
     bool ReadLineAcrossBlocks(std::string_view& line);
     bool Fill();
 
+    void StartOffsets();
+
     int fd_ = -1;
     bool ownsFd_ = true;
     std::string fileName_;
     std::unique_ptr<char[]> buffer_;
     size_t pos_ = 0;
     size_t end_ = 0;
+    size_t filled_ = 0;          // bytes the last read put into the buffer
+    uint64_t bufferOffset_ = 0;  // the file offset of buffer_[0]
+    uint64_t lineOffset_ = 0;
+    bool rereadable_ = false;
     bool markReached_ = false;  // the buffer ends at the 0x1A that ends the input
     bool ended_ = false;
     bool skipLineFeed_ = false;
+    bool continues_ = false;
+    size_t limit_ = SIZE_MAX;
     std::string carry_;  // a line that crosses buffers
 };
 

@@ -128,12 +128,24 @@ void LoadSettings(const std::string& programFileName, const std::string& setting
     }
     // Settings behind a folder that may not be entered are unreadable, not missing.
     if (UnreachableName(SettingsFileName)) throw FileError(errno, SettingsFileName);
+    std::unique_ptr<MemIniStore> settings;
+    bool tooLarge = false;
     if (FileExists(SettingsFileName)) {
-        IniStore = std::make_unique<MemIniStore>(MemIniStore::FromFile(SettingsFileName));
+        try {
+            settings = std::make_unique<MemIniStore>(MemIniStore::FromFile(SettingsFileName));
+        } catch (const FileTooLarge& e) {
+            AddWarning(UnreadableFileWarning(e.what()));  // and it counts as missing
+            tooLarge = true;
+        }
+    }
+    if (settings) {
+        IniStore = std::move(settings);
         SettingsFileFound = true;
         BaseDir = ReadIniString("files", "base", "");
     } else {
-        AddWarning(NoSettingsWarning(settingsFileName.empty() ? std::string() : SettingsFileName, FileNamePart(name)));
+        if (!tooLarge) {
+            AddWarning(NoSettingsWarning(settingsFileName.empty() ? std::string() : SettingsFileName, FileNamePart(name)));
+        }
         IniStore.reset();
         SettingsFileName.clear();
         SettingsFileFound = false;
@@ -219,6 +231,44 @@ std::vector<std::string> ConfigSettingsFolders() {
     }
     if (!SystemSettingsFolder.empty()) folders.push_back(SystemSettingsFolder);
     return folders;
+}
+
+namespace {
+
+std::string XdgFolder(const char* variable, const char* underHome) {
+    const char* xdg = std::getenv(variable);
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/capdecode";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/" + underHome + "/capdecode";
+    return {};
+}
+
+}  // namespace
+
+std::string StateFolder() {
+    return XdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
+std::string DataFolder() {
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+void MakePrivateFolder(const std::string& folder) {
+    if (folder.empty()) throw FileError(ENOENT, "Ordner");
+    std::string made;
+    for (size_t at = 1;; ++at) {
+        at = folder.find('/', at);
+        made = folder.substr(0, at);
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) throw FileError(errno, made);
+        if (at == std::string::npos) break;
+    }
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) throw FileError(errno, folder);
+    if (!S_ISDIR(st.st_mode)) throw FileError(ENOTDIR, folder);
+    // One made by an earlier version, or by hand, is closed to others too.
+    if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid() && ::chmod(folder.c_str(), st.st_mode & 0700) != 0) {
+        throw FileError(errno, folder);
+    }
 }
 
 std::string SettingsFullPath(const std::string& name) {

@@ -99,6 +99,17 @@ std::string MakeAbsolute(const std::string& directory, const std::string& fileNa
 // Where the default settings file is looked for after the working folder:
 // $XDG_CONFIG_HOME/capdecode (else ~/.config/capdecode), then SystemSettingsFolder.
 std::vector<std::string> ConfigSettingsFolders();
+// The program's folders for files that may hold a user's text, after the
+// XDG base directories: $XDG_STATE_HOME/capdecode (unsaved views; else
+// ~/.local/state/capdecode) and $XDG_DATA_HOME/capdecode (marks; else
+// ~/.local/share/capdecode). A variable that is unset or not absolute is
+// passed over; empty when neither it nor HOME gives a folder.
+std::string StateFolder();
+std::string DataFolder();
+// Makes folder (and the folders above it) where missing, the last one for
+// its owner alone (0700). Throws FileError.
+void MakePrivateFolder(const std::string& folder);
+
 // name resolved to its full path, a relative one against SettingsRelativeFolder.
 std::string SettingsFullPath(const std::string& name);
 

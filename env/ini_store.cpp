@@ -58,7 +58,7 @@ bool SavedAsUtf8(std::string_view text) {
 MemIniStore MemIniStore::FromFile(const std::string& fileName) {
     if (fileName.empty()) return {};
     try {
-        std::string text = ReadWholeFile(fileName);
+        std::string text = ReadWholeFile(fileName, FileKinds::Any, kMaxFileBytes);
         // An editor's UTF-8 mark would hide the first section; the file is
         // read on as Windows-1252, and its umlauts would come out wrong.
         const bool marked = text.starts_with("\xEF\xBB\xBF");
@@ -80,6 +80,9 @@ MemIniStore MemIniStore::FromFileOrEmpty(const std::string& fileName) {
     try {
         return FromFile(fileName);
     } catch (const std::system_error& e) {
+        AddWarning(UnreadableFileWarning(e.what()));
+        return {};
+    } catch (const FileTooLarge& e) {
         AddWarning(UnreadableFileWarning(e.what()));
         return {};
     }

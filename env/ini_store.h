@@ -15,10 +15,14 @@ class MemIniStore {
 public:
     MemIniStore() = default;  // the empty store
 
+    // No settings-type file is larger; a bigger one (a device such as
+    // /dev/zero, a file named by mistake) would be held whole.
+    static constexpr size_t kMaxFileBytes = size_t{64} << 20;
+
     // Loads fileName whole. A missing file, a folder or an empty name gives
-    // the empty store; any other read failure throws FileError. A file saved
-    // as UTF-8 is read as it is, with a warning (AddWarning); a leading UTF-8
-    // mark is dropped.
+    // the empty store; a file over kMaxFileBytes throws FileTooLarge, any other
+    // read failure FileError. A file saved as UTF-8 is read as it is, with a
+    // warning (AddWarning); a leading UTF-8 mark is dropped.
     static MemIniStore FromFile(const std::string& fileName);
     // The same, but any failure gives the empty store: silently for a file
     // that is missing, a folder or an empty name; otherwise the failure is

@@ -78,6 +78,7 @@ void RefuseLogName(const char* key, const std::string& logName, std::string_view
     if (OpenFileIdentity(STDOUT_FILENO) == identity) {
         throw std::runtime_error(log + " ist zugleich die Standardausgabe; sie würde bei jedem Start " + fate);
     }
+    if (const char* folder = OwnFolderRole(logName)) throw std::runtime_error(log + " läge " + folder);
     if (IsCaptureName(logName)) throw std::runtime_error(log + " hat den Namen einer Capture-Datei (*.cap)");
     if (const std::string target = LinkedName(logName); IsCaptureName(target)) {
         throw std::runtime_error(log + " führt zu der Capture-Datei " + target);
@@ -98,6 +99,21 @@ void NoteOwnFiles() {
 
 const char* OwnFileRoleOf(const std::string& identity) {
     return OwnFileRoleExcept(identity, {});
+}
+
+const char* OwnFolderRole(const std::string& name) {
+    if (name.empty()) return nullptr;
+    struct stat st {};
+    const std::string folder = FolderPart(FullPath(LinkedName(name)));
+    if (::stat(folder.c_str(), &st) != 0) return nullptr;
+    const std::string identity = FileIdentity(folder);
+    const std::pair<std::string, const char*> folders[] = {
+        {StateFolder(), "im Ordner der ungesicherten Ansichten"},
+    };
+    for (const auto& [own, what] : folders) {
+        if (!own.empty() && ::stat(own.c_str(), &st) == 0 && FileIdentity(own) == identity) return what;
+    }
+    return nullptr;
 }
 
 const char* OwnFileRole(const std::string& name) {
@@ -126,7 +142,9 @@ TLogFile::TLogFile() {
     // writable log be emptied, by the open below.
     const bool removable = IsFileOrNew(FileName);
     if (removable) RefuseLogName("mainlogfile", FileName, kMainLogRole, "gelöscht");
-    if (FileExists(FileName) && removable && ::unlink(FileName.c_str()) != 0 && errno != EACCES && errno != EPERM) {
+    // Another start may have removed it in between: gone is what removal wanted.
+    if (FileExists(FileName) && removable && ::unlink(FileName.c_str()) != 0 && errno != EACCES && errno != EPERM &&
+        errno != ENOENT) {
         throw LogFileError(errno, "mainlogfile", FileName);
     }
     LogText = OpenLog("mainlogfile", FileName, TextFileWriter::Mode::Replace);

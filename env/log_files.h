@@ -60,6 +60,10 @@ void NoteOwnFiles();
 // Which of the program's own files name is, for a message; nullptr for none.
 // A device or FIFO (/dev/null) is none of them, whatever names it.
 const char* OwnFileRole(const std::string& name);
+// For a name in one of the program's own folders (StateFolder), where no
+// output or log may go: where ("im Ordner der ungesicherten Ansichten");
+// else nullptr.
+const char* OwnFolderRole(const std::string& name);
 // The same for a file known by its FileIdentity (an open descriptor's).
 const char* OwnFileRoleOf(const std::string& identity);
 

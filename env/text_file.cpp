@@ -20,8 +20,9 @@ void CloseQuietly(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
-// For a name that is neither a plain file nor a folder.
-std::runtime_error NotAPlainFileError(const std::string& fileName, mode_t mode) {
+}  // namespace
+
+std::runtime_error NotAPlainFileError(const std::string& fileName, unsigned mode) {
     const char* kind = S_ISFIFO(mode)                   ? "eine FIFO"
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "ein Gerät"
                        : S_ISSOCK(mode)                 ? "ein Socket"
@@ -29,23 +30,7 @@ std::runtime_error NotAPlainFileError(const std::string& fileName, mode_t mode) 
     return std::runtime_error(fileName + ": keine gewöhnliche Datei, sondern " + kind);
 }
 
-// Read from /proc where it can be: umask() can only be asked by setting it,
-// for the whole process, so another thread's new file would meet a mask of 0.
-mode_t CurrentUmask() {
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status)) {
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        }
-        std::fclose(status);
-        if (found) return static_cast<mode_t>(mask);
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
+namespace {
 
 // Writes all of bytes; 0, or the errno of the failed write.
 int WriteFully(int fd, std::string_view bytes) {
@@ -59,33 +44,6 @@ int WriteFully(int fd, std::string_view bytes) {
         done += static_cast<size_t>(put);
     }
     return 0;
-}
-
-// Writes bytes over target's own content, for a folder that takes no new file
-// while the file itself is writable. The old content is kept in memory and
-// put back when the write fails, so that it is never lost silently.
-void ReplaceFileInPlace(const std::string& target, const std::string& fileName, std::string_view bytes,
-                        int tempError) {
-    std::string old;
-    try {
-        old = ReadWholeFile(target);
-    } catch (const std::system_error& e) {
-        // No file to write into, or one whose content could not be kept.
-        throw FileError(e.code().value() == ENOENT ? tempError : e.code().value(), fileName);
-    }
-    int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError(errno, fileName);
-    // Written from the start and cut afterwards: a failed write has not
-    // emptied the file first.
-    int err = WriteFully(fd, bytes);
-    if (err == 0 && (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0)) err = errno;
-    if (err != 0) {
-        const bool restored = ::lseek(fd, 0, SEEK_SET) == 0 && WriteFully(fd, old) == 0 &&
-                              ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
-        CloseQuietly(fd);
-        throw FileError(err, restored ? fileName : fileName + " (alter Inhalt nicht wiederhergestellt)");
-    }
-    if (::close(fd) != 0) throw FileError(errno, fileName);
 }
 
 }  // namespace
@@ -136,7 +94,10 @@ bool FileExists(const std::string& fileName) {
     return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::string ReadWholeFile(const std::string& fileName, FileKinds kinds) {
+FileTooLarge::FileTooLarge(const std::string& fileName, size_t maxBytes)
+    : std::runtime_error(fileName + ": größer als " + std::to_string(maxBytes >> 20) + " MiB") {}
+
+std::string ReadWholeFile(const std::string& fileName, FileKinds kinds, size_t maxBytes) {
     const int fd = OpenFile(fileName, O_RDONLY, kinds);
     std::string content;
     char chunk[1 << 16];
@@ -149,64 +110,14 @@ std::string ReadWholeFile(const std::string& fileName, FileKinds kinds) {
             throw FileError(err, fileName);
         }
         if (got == 0) break;
+        if (content.size() + static_cast<size_t>(got) > maxBytes) {
+            CloseQuietly(fd);
+            throw FileTooLarge(fileName, maxBytes);
+        }
         content.append(chunk, static_cast<size_t>(got));
     }
     CloseQuietly(fd);
     return content;
-}
-
-void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) {
-    // Through a symbolic link the file it names is replaced, not the link.
-    std::string target = fileName;
-    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    // A file would be renamed over a folder, a device or a FIFO.
-    if (exists && S_ISDIR(old.st_mode)) throw FileError(EISDIR, fileName);
-    if (exists && !S_ISREG(old.st_mode)) throw NotAPlainFileError(fileName, old.st_mode);
-    // A rename needs only the folder's permission: a file that may not be
-    // written is refused as a write into it would be.
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw FileError(errno, fileName);
-    // A new file would part the file from its other names.
-    if (exists && old.st_nlink > 1) {
-        ReplaceFileInPlace(target, fileName, bytes, ENOENT);
-        return;
-    }
-    std::string tempName = target + ".XXXXXX";
-    int fd = ::mkstemp(tempName.data());
-    if (fd < 0) {
-        ReplaceFileInPlace(target, fileName, bytes, errno);
-        return;
-    }
-    // The file keeps its owner and group; where they cannot be given to a
-    // new file, it is written in place.
-    struct stat made {};
-    if (exists && ::fstat(fd, &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
-        ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        CloseQuietly(fd);
-        ::unlink(tempName.c_str());
-        ReplaceFileInPlace(target, fileName, bytes, ENOENT);
-        return;
-    }
-
-    // A new file gets the mode a plain create would give it.
-    mode_t mode = 0;
-    if (exists) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode = 0666 & ~CurrentUmask();
-    }
-    int err = WriteFully(fd, bytes);
-    if (err == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(tempName.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(tempName.c_str());
-        throw FileError(err, fileName);
-    }
 }
 
 TextFileWriter::TextFileWriter(const std::string& fileName, Mode mode, FileKinds kinds) : fileName_(fileName) {

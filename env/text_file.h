@@ -3,7 +3,9 @@
 // system's I/O errors carried as std::system_error naming the file.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -28,21 +30,22 @@ enum class FileKinds { Any, PlainOnly };
 // sondern eine FIFO"). Throws FileError.
 int OpenFile(const std::string& fileName, int flags, FileKinds kinds = FileKinds::Any);
 
+// The refusal of a name that is neither a plain file nor a folder (mode as
+// stat gives it): "FILE: keine gewöhnliche Datei, sondern eine FIFO".
+std::runtime_error NotAPlainFileError(const std::string& fileName, unsigned mode);
+
 // True when fileName names an existing file that is not a folder.
 bool FileExists(const std::string& fileName);
 
-// Reads the whole file. Throws FileError (ENOENT included).
-std::string ReadWholeFile(const std::string& fileName, FileKinds kinds = FileKinds::Any);
+// A file longer than a reader takes: "FILE: größer als 64 MiB".
+class FileTooLarge : public std::runtime_error {
+public:
+    FileTooLarge(const std::string& fileName, size_t maxBytes);
+};
 
-// Replaces fileName's content with bytes so that a failure at any point leaves
-// the old file as it was: the bytes go to a temporary file beside it, which
-// is renamed over the old one only when complete. Where the folder takes no
-// new file, or a new file could not keep the old one's other names (hard
-// links), owner or group, an existing file is written in place and its old
-// content put back if that fails. A file that may not be written is
-// refused, and so is a FIFO or a device (std::runtime_error, as OpenFile's).
-// Throws FileError.
-void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes);
+// Reads the whole file, up to maxBytes: more, counted while reading (a
+// device tells no size), throws FileTooLarge. Throws FileError (ENOENT included).
+std::string ReadWholeFile(const std::string& fileName, FileKinds kinds = FileKinds::Any, size_t maxBytes = SIZE_MAX);
 
 // Writes lines ended by CR LF through its own buffer; every failure throws FileError.
 class TextFileWriter {

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
@@ -61,12 +63,57 @@ RunResult RunCli(const std::string& folder, const std::string& args, const std::
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(io.File("out")), ReadBytes(io.File("err"))};
 }
 
+// Starts capdecode-cli in folder as the leader of a process group of its
+// own, as a terminal's foreground job is, with its output into files there.
+pid_t StartCliInItsOwnGroup(const std::string& folder, const std::vector<std::string>& args) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    std::vector<char*> argv{const_cast<char*>(CAPDECODE_CLI_PATH)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    char* env[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("XDG_CONFIG_HOME=/nonexistent/capdecode-tests"),
+                   nullptr};
+    const int out = ::open((folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::setpgid(0, 0) != 0 || ::chdir(folder.c_str()) != 0 || out < 0 || err < 0 ||
+        ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
+        ::_exit(127);
+    }
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::execve(CAPDECODE_CLI_PATH, argv.data(), env);
+    ::_exit(127);
+}
+
+// Opens a FIFO once its reader has opened it, or gives -1 after ten seconds.
+int OpenFifoWhenRead(const std::string& fifo) {
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, 0);
+            return fd;
+        }
+        ::usleep(10000);
+    }
+    return -1;
+}
+
 // The body of a listing from line skip on, as bytes with CR LF line ends.
 std::string BodyFrom(const std::string& listing, size_t skip) {
     std::string body;
     const auto lines = ReadCrLfLines(listing);
     for (size_t i = skip; i < lines.size(); ++i) body += lines[i] + "\r\n";
     return body;
+}
+
+// The bytes of a listing's nine header lines.
+size_t HeaderBytes(const std::string& listing) {
+    std::ifstream in(listing, std::ios::binary);
+    std::string top(1 << 16, '\0');
+    in.read(top.data(), static_cast<std::streamsize>(top.size()));
+    size_t bytes = 0;
+    for (int line = 0; line < 9; ++line) bytes = top.find("\r\n", bytes) + 2;
+    return bytes;
 }
 
 class CliTest : public ::testing::Test {
@@ -134,6 +181,155 @@ TEST_F(CliTest, FailedFileIsReportedAndTheBatchGoesOn) {
     EXPECT_FALSE(std::filesystem::exists(dir_.File("daten/absent.TXT")));
 }
 
+TEST_F(CliTest, AnEndMarkWithBytesAfterItIsNamed) {
+    const std::string block(70000, ';');
+    const struct {
+        std::string capture;
+        std::string warning;  // empty: none
+    } cases[] = {
+        {"06,B2,12,05\r\n\x1A" "06,A1,12,05\r\n", "0x1A bei Byte 14"},
+        {block + "\x1A" "x", "0x1A bei Byte 70001"},
+        {"06,B2,12,05\r\n\x1A\r\n\x1A\n", ""},
+        {"\x1A", ""},
+        {"06,B2,12,05\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        test::WriteBytes(dir_.File("ende.cap"), c.capture);
+        const RunResult run = RunCli(dir_.Path(), "ende.cap");
+        EXPECT_EQ(run.exitCode, 0) << c.warning;
+        EXPECT_EQ(run.err, c.warning.empty() ? std::string()
+                                             : "capdecode-cli: Warnung: " + dir_.File("ende.cap") + ": " + c.warning +
+                                                   ": der Rest der Datei wurde nicht gelesen\n");
+        EXPECT_EQ(run.out, dir_.File("ende.TXT") + "\n");
+    }
+}
+
+// Each fault fails its listing with a message and exit status 1, the old
+// listing stays whole, and no temporary file is left.
+TEST_F(CliTest, WriteFaultsLeaveTheOldListingWhole) {
+    std::string capture;
+    for (int i = 0; i < 20000; ++i) capture += i % 2 ? "06,B2,12,05\r\n" : "06,A1,12,05\r\n";
+    const std::string longName(251, 'n');
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& folder)> run;  // the run's stderr
+        int exitCode;
+    };
+    const auto inFolder = [&](const std::string& folder, const std::string& args, const std::string& env = "") {
+        const RunResult run = RunCli(folder, args, env);
+        return std::to_string(run.exitCode) + " " + run.err;
+    };
+    const std::vector<Case> cases = {
+        {"a file size limit",
+         [&](const std::string& f) { return inFolder(f, "x.cap", "bash -c 'ulimit -f 16; exec \"$0\" \"$@\"'"); }, 1},
+        {"a name as long as a folder takes", [&](const std::string& f) {
+             test::WriteBytes(f + "/" + longName + ".cap", capture);
+             return inFolder(f, longName + ".cap");
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        test::WriteBytes(folder.File("x.cap"), capture);
+        const std::string old = "old listing\r\n";
+        test::WriteBytes(folder.File("x.TXT"), old);
+        const std::string result = c.run(folder.Path());
+        EXPECT_EQ(result.substr(0, 1), std::to_string(c.exitCode)) << c.name << ": " << result;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(ReadBytes(folder.File("x.TXT")), old) << c.name;
+            EXPECT_NE(result.find("x.TXT: File too large"), std::string::npos) << c.name << ": " << result;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            EXPECT_NE(entry.path().filename().string().rfind(".capdecode-", 0), 0u) << c.name << ": " << entry.path();
+        }
+    }
+
+    // A full disk, where a small one can be made.
+    TempDir disk;
+    const std::string full = disk.File("voll");
+    std::filesystem::create_directory(full);
+    if (::geteuid() == 0 && std::system(("mount -t tmpfs -o size=64k tmpfs " + Quoted(full) + " 2>/dev/null").c_str()) == 0) {
+        test::WriteBytes(disk.File("x.cap"), capture);
+        test::WriteBytes(full + "/x.TXT", "old listing\r\n");
+        const RunResult run = RunCli(disk.Path(), "--out-dir voll x.cap");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(full + "/x.TXT: No space left on device"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadBytes(full + "/x.TXT"), "old listing\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(full), {}), 1) << "no temporary file left";
+        EXPECT_EQ(std::system(("umount " + Quoted(full)).c_str()), 0);
+    }
+
+    // The output folder removed while the capture is read: nothing can be
+    // put in place, and that is said.
+    TempDir out;
+    const std::string gone = out.File("gone");
+    std::filesystem::create_directory(gone);
+    ASSERT_EQ(::mkfifo(dir_.File("langsam.cap").c_str(), 0600), 0);
+    const pid_t batch = StartCliInItsOwnGroup(dir_.Path(), {"--out-dir", gone, "langsam.cap"});
+    const int writer = OpenFifoWhenRead(dir_.File("langsam.cap"));
+    ASSERT_GE(writer, 0);
+    for (int i = 0; i < 100 && std::filesystem::is_empty(gone); ++i) ::usleep(10000);
+    std::filesystem::remove_all(gone);
+    const std::string small = ReadBytes(dir_.File("daten/gestoert.cap"));
+    ASSERT_EQ(::write(writer, small.data(), small.size()), static_cast<ssize_t>(small.size()));
+    ::close(writer);
+    int status = 0;
+    ASSERT_EQ(::waitpid(batch, &status, 0), batch);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadBytes(dir_.File("err")), "capdecode-cli: " + gone + "/langsam.TXT: No such file or directory\n");
+    EXPECT_EQ(ReadBytes(dir_.File("out")), "");
+}
+
+TEST_F(CliTest, TwoRunsWritingOneListingNeverMix) {
+    // Two captures of one name in two folders, decoded into one folder at
+    // once, over and over: the listing is always one of the two, whole.
+    TempDir a;
+    TempDir b;
+    std::string first;
+    std::string second;
+    for (int i = 0; i < 40000; ++i) {
+        first += "06,B2,12,05\r\n06,A1,12,05\r\n";
+        second += "01,05,02,10\r\n03,04,01,18\r\n";
+    }
+    test::WriteBytes(a.File("x.cap"), first);
+    test::WriteBytes(b.File("x.cap"), second);
+    TempDir out;
+    for (int round = 0; round < 5; ++round) {
+        const std::string command = "cd " + Quoted(out.Path()) + " && LC_ALL=C XDG_CONFIG_HOME=/nonexistent " +
+                                    Quoted(CAPDECODE_CLI_PATH) + " --out-dir . " + Quoted(a.File("x.cap")) +
+                                    " >/dev/null 2>&1 & LC_ALL=C XDG_CONFIG_HOME=/nonexistent " +
+                                    Quoted(CAPDECODE_CLI_PATH) + " --out-dir . " + Quoted(b.File("x.cap")) +
+                                    " >/dev/null 2>&1; wait";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const auto lines = ReadCrLfLines(out.File("x.TXT"));
+        ASSERT_EQ(lines.size(), 9u + 80000u) << round;
+        const bool fromFirst = lines[9] == "   40   PORT[B2]   [00010010]";
+        EXPECT_EQ(lines.back(), fromFirst ? "   40   PORT[A1]   [00010010]" : "  192   TA 3:4,1") << round;
+        EXPECT_NE(lines[6].find(fromFirst ? a.File("x.cap") : b.File("x.cap")), std::string::npos) << round;
+    }
+}
+
+TEST_F(CliTest, SettingsFilesTooLargeToHoldAreLeftOut) {
+    // A device gives no end; the files are read up to 64 MiB.
+    const RunResult settings = RunCli(dir_.Path(), "/i=/dev/zero daten/gestoert.cap");
+    EXPECT_EQ(settings.exitCode, 0);
+    EXPECT_EQ(settings.err, "capdecode-cli: Warnung: /dev/zero: größer als 64 MiB (Datei nicht lesbar, es geht ohne "
+                            "sie weiter)\n");
+    test::WriteBytes(dir_.File("zero.INI"), "[files]\ndecodefile=/dev/zero\n");
+    const RunResult decoder = RunCli(dir_.Path(), "/i=zero.INI daten/gestoert.cap");
+    EXPECT_EQ(decoder.exitCode, 0);
+    EXPECT_NE(decoder.err.find("/dev/zero: größer als 64 MiB"), std::string::npos) << decoder.err;
+}
+
+TEST_F(CliTest, ManyStartsAtOnce) {
+    // Each start replaces the one main log; one that finds it gone meanwhile goes on.
+    std::string command = "cd " + Quoted(dir_.Path()) + " && for i in $(seq 64); do LC_ALL=C " +
+                          Quoted(CAPDECODE_CLI_PATH) + " --stdout daten/gestoert.cap >/dev/null 2>>err || echo $? >>failed & "
+                          "done; wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadBytes(dir_.File("failed")), "");
+    EXPECT_EQ(ReadBytes(dir_.File("err")), "");
+}
+
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
     for (const char* args : {"", "--bogus daten/gestoert.cap", "--types=20 daten/gestoert.cap"}) {
         const RunResult run = RunCli(dir_.Path(), args);
@@ -154,11 +350,11 @@ TEST_F(CliTest, FullDiskFailsTheRunAndKeepsTheCapture) {
     std::string capture;
     for (int i = 0; i < 20000; ++i) capture += i % 2 ? "06,B2,12,05\r\n" : "06,A1,12,05\r\n";
     test::WriteBytes(bare.File("big.cap"), capture);
-    // A file-size limit stands in for a full disk; the signal it raises is ignored
-    // so that the write fails with its error instead.
+    // A file-size limit stands in for a full disk; the program ignores the
+    // signal it raises, so that the write fails with its error instead.
     const RunResult run = RunCli(bare.Path(), "big.cap");
     ASSERT_EQ(run.exitCode, 0);
-    const std::string command = "cd " + Quoted(bare.Path()) + " && (trap '' XFSZ; ulimit -f 16; LC_ALL=C " +
+    const std::string command = "cd " + Quoted(bare.Path()) + " && (ulimit -f 16; LC_ALL=C " +
                                 Quoted(CAPDECODE_CLI_PATH) + " big.cap) 2>" + Quoted(bare.File("err")) + " >/dev/null";
     const int status = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
@@ -676,10 +872,17 @@ TEST_F(CliTest, WorkerHeldOnACapture) {
     EXPECT_EQ(ReadBytes(dir_.File("out")), dir_.File("daten/gestoert.TXT") + "\n");
     EXPECT_EQ(ReadBytes(dir_.File("err")), "capdecode-cli: " + dir_.File("stau.cap") + ": Abbruch durch Signal 9\n");
 
-    // A batch that is stopped takes its workers with it: the FIFO has no reader left.
+    // SIGTERM lets the capture begun finish, as Ctrl+C does; a second one
+    // ends the batch at once, and it takes its workers with it: the FIFO has
+    // no reader left.
     const std::string gone = "for i in $(seq 50); do st=$(cut -d' ' -f3 /proc/$w/stat 2>/dev/null); "
                              "{ [ -z \"$st\" ] || [ \"$st\" = Z ]; } && break; sleep 0.1; done; ";
-    ASSERT_EQ(std::system((start + "kill -TERM $batch; wait $batch; " + gone + "kill $valve)").c_str()), 0);
+    ASSERT_EQ(std::system((start + "kill -TERM $batch; sleep 0.5; kill -0 $batch && echo waits >state; "
+                                   "kill -TERM $batch; wait $batch; echo $? >rc; " + gone + "kill $valve)")
+                              .c_str()),
+              0);
+    EXPECT_EQ(ReadBytes(dir_.File("state")), "waits\n");
+    EXPECT_EQ(ReadBytes(dir_.File("rc")), "143\n");
     const int fd = ::open(dir_.File("stau.cap").c_str(), O_WRONLY | O_NONBLOCK);
     EXPECT_EQ(fd, -1) << "a worker still reads the capture";
     EXPECT_EQ(errno, ENXIO);
@@ -700,54 +903,60 @@ TEST_F(CliTest, ReaderThatGoesAwayEndsTheRunQuietly) {
     EXPECT_NE(logOn[1].find(" - zu  ** "), std::string::npos) << "the logs are closed";
 }
 
-TEST_F(CliTest, RunningOutOfMemoryNamesTheFile) {
+TEST_F(CliTest, AnEndlessLineStaysInBoundedMemoryAndMeetsTheSizeLimit) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
 #endif
-    // /dev/zero is one line without end; under a limit on address space it
-    // cannot be held, and the program says so in words.
+    // /dev/zero is one line without end: decoded in parts under a limit on
+    // address space, it fills its listing up to the file size limit, which
+    // fails that capture with its message (no signal ends the program), and
+    // the batch goes on.
     for (const char* jobs : {"1", "2"}) {
         const RunResult run = RunCli(dir_.Path(), std::string("--jobs ") + jobs +
                                                       " --out-dir daten /dev/zero daten/gestoert.cap",
-                                     "bash -c 'ulimit -v 300000; exec \"$0\" \"$@\"'");
+                                     "bash -c 'ulimit -v 300000; ulimit -f 20000; exec \"$0\" \"$@\"'");
         EXPECT_EQ(run.exitCode, 1) << jobs;
         EXPECT_EQ(run.out, dir_.File("daten/gestoert.TXT") + "\n") << jobs;
-        EXPECT_EQ(run.err, "capdecode-cli: /dev/zero: nicht genug Arbeitsspeicher\n") << jobs;
-    }
-}
-
-// Starts capdecode-cli in folder as the leader of a process group of its
-// own, as a terminal's foreground job is, with its output into files there.
-pid_t StartCliInItsOwnGroup(const std::string& folder, const std::vector<std::string>& args) {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
-    std::vector<char*> argv{const_cast<char*>(CAPDECODE_CLI_PATH)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    char* env[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("XDG_CONFIG_HOME=/nonexistent/capdecode-tests"),
-                   nullptr};
-    const int out = ::open((folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open((folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (::setpgid(0, 0) != 0 || ::chdir(folder.c_str()) != 0 || out < 0 || err < 0 ||
-        ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
-        ::_exit(127);
-    }
-    ::signal(SIGINT, SIG_DFL);
-    ::execve(CAPDECODE_CLI_PATH, argv.data(), env);
-    ::_exit(127);
-}
-
-// Opens a FIFO once its reader has opened it, or gives -1 after ten seconds.
-int OpenFifoWhenRead(const std::string& fifo) {
-    for (int i = 0; i < 1000; ++i) {
-        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fcntl(fd, F_SETFL, 0);
-            return fd;
+        // A line of a stream that cannot be read again waits in a temporary file.
+        EXPECT_EQ(run.err, "capdecode-cli: /dev/zero (temporäre Datei einer langen Zeile): File too large\n") << jobs;
+        EXPECT_FALSE(std::filesystem::exists(dir_.File("daten/zTXT"))) << jobs << ": nothing put in place";
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.File("daten"))) {
+            EXPECT_NE(entry.path().filename().string().rfind(".capdecode-", 0), 0u) << entry.path();
         }
-        ::usleep(10000);
     }
-    return -1;
+}
+
+TEST_F(CliTest, AHugeLineDecodesInBoundedMemory) {
+    // Two lines of 200 MB, the second a repeat, then an event: the listing
+    // holds the first once, and the program never holds a whole line.
+    constexpr size_t kLine = size_t{200} << 20;
+    {
+        std::string part(1 << 20, 'A');
+        FILE* capture = std::fopen(dir_.File("riesig.cap").c_str(), "wb");
+        ASSERT_NE(capture, nullptr);
+        for (int copy = 0; copy < 2; ++copy) {
+            for (size_t done = 0; done < kLine; done += part.size()) std::fwrite(part.data(), 1, part.size(), capture);
+            std::fputs("\r\n", capture);
+        }
+        std::fputs("06,B2,12,05\r\n", capture);
+        std::fclose(capture);
+    }
+    const RunResult run = RunCli(dir_.Path(), "riesig.cap", "/usr/bin/time -f %M -o " + Quoted(dir_.File("peak")));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string listing = dir_.File("riesig.TXT");
+    EXPECT_EQ(std::filesystem::file_size(listing), HeaderBytes(listing) + 2 + kLine + 2 + 31);
+    std::ifstream in(listing, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(HeaderBytes(listing)));
+    std::string start(4, '\0');
+    in.read(start.data(), 4);
+    EXPECT_EQ(start, "--AA");
+    in.seekg(-33, std::ios::end);
+    std::string end(33, '\0');
+    in.read(end.data(), 33);
+    EXPECT_EQ(end, "\r\n   40   PORT[B2]   [00010010]\r\n");
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(std::stol(ReadBytes(dir_.File("peak"))), 64 * 1024) << "peak KB";
+#endif
 }
 
 TEST_F(CliTest, CtrlCFinishesTheCapturesBegunAndBeginsNoMore) {
@@ -755,11 +964,13 @@ TEST_F(CliTest, CtrlCFinishesTheCapturesBegunAndBeginsNoMore) {
         const char* jobs;
         std::vector<std::string> held;     // FIFOs: a capture begun and not yet read
         std::vector<std::string> leftOut;  // captures not begun
+        int signal = SIGINT;               // SIGTERM stops a batch the same way
     };
     const std::vector<std::string> rest{"daten/tuerstoerung.cap", "daten/COR55-0.CAP"};
     const std::string capture = ReadBytes(dir_.File("daten/gestoert.cap"));
     for (const Case& c : {Case{"1", {"halt1.cap"}, rest}, Case{"2", {"halt1.cap", "halt2.cap"}, rest},
-                          Case{"2", {"halt1.cap", "halt2.cap"}, {}}}) {
+                          Case{"2", {"halt1.cap", "halt2.cap"}, {}}, Case{"1", {"halt1.cap"}, rest, SIGTERM},
+                          Case{"2", {"halt1.cap", "halt2.cap"}, rest, SIGTERM}}) {
         std::vector<std::string> args{"--jobs", c.jobs};
         std::string expectedOut;
         for (const std::string& fifo : c.held) {
@@ -776,7 +987,7 @@ TEST_F(CliTest, CtrlCFinishesTheCapturesBegunAndBeginsNoMore) {
         const bool held = std::count(writers.begin(), writers.end(), -1) == 0;
         // The terminal signals the whole group: the batch and its workers.
         // A batch that never read its capture is stopped, not waited for.
-        ::kill(-batch, held ? SIGINT : SIGKILL);
+        ::kill(-batch, held ? c.signal : SIGKILL);
         for (int fd : writers) {
             if (fd < 0) continue;
             EXPECT_EQ(::write(fd, capture.data(), capture.size()), static_cast<ssize_t>(capture.size()));
@@ -787,9 +998,11 @@ TEST_F(CliTest, CtrlCFinishesTheCapturesBegunAndBeginsNoMore) {
         ASSERT_TRUE(held) << "the batch never read its capture";
 
         // Ended by the signal, so that a script running it stops too.
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "--jobs " << c.jobs << ": " << status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "--jobs " << c.jobs << ": " << status;
         EXPECT_EQ(ReadBytes(dir_.File("out")), expectedOut) << c.jobs;
-        std::string expectedErr = "capdecode-cli: Abbruch nach den begonnenen Captures (noch einmal Strg+C: sofort)\n";
+        std::string expectedErr = c.signal == SIGINT
+                                      ? "capdecode-cli: Abbruch nach den begonnenen Captures (noch einmal Strg+C: sofort)\n"
+                                      : "capdecode-cli: Abbruch nach den begonnenen Captures (SIGTERM)\n";
         if (!c.leftOut.empty()) {
             expectedErr += "capdecode-cli: abgebrochen: 2 von " + std::to_string(c.held.size() + 2) +
                            " Captures nicht dekodiert\n";

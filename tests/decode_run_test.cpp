@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +109,64 @@ TEST_F(DecodeRunTest, LineSplitting) {
     for (const Case& c : cases) {
         test::ResetProgramState();
         EXPECT_EQ(DecodeBody(c.capture), c.body) << c.name;
+    }
+}
+
+// Lines too long to hold go by their offset, or through a temporary file
+// where the capture cannot be read again (a FIFO): the listing is byte for
+// byte the one made with every line held whole.
+TEST_F(DecodeRunTest, LongLinesGoInPartsWithTheSameBytes) {
+    const auto line = [](size_t size, char fill, std::string_view tail = {}) {
+        return std::string(size - tail.size(), fill) + std::string(tail) + "\r\n";
+    };
+    std::string deepTags(3000, 'x');
+    deepTags.replace(1500, 21, "PORT[B2]   [10100000]");
+    deepTags.replace(2600, 21, "PORT[C3]   [00010010]");
+    deepTags.replace(2900, 21, "PORT[A1]   [00111000]");
+    const struct {
+        const char* name;
+        std::string capture;
+    } cases[] = {
+        {"a long line repeated is listed once", line(3000, 'A') + line(3000, 'A')},
+        {"two that differ in their last byte", line(3000, 'A') + line(3000, 'A', "B")},
+        {"an LF at the end goes, then it repeats", line(3000, 'A', "\n") + line(3000 - 1, 'A')},
+        {"a comment keeps its LF", line(3000, ';', "\n") + line(3000 - 1, ';') + line(3000 - 1, ';')},
+        {"an event line's first columns decide it", "06,B2,12,05" + line(5000, 'Z') + "06,B2,12,05\r\n"},
+        {"a long time-like line is never remembered",
+         "06,B2,12,05\r\n" + line(3000, 'y', "") .replace(0, 8, "12:34:56") + "06,B2,12,05\r\n"},
+        {"long, short, long", line(3000, 'A') + "06,B2,12,05\r\n" + line(3000, 'A')},
+        {"short, then a long one as long as the limit",
+         line(511, 'A') + line(511, 'A') + line(512, 'A') + line(512, 'A') + line(513, 'A')},
+        {"a long line ended by 0x1A", line(3000, 'A').substr(0, 2000) + "\x1A" + "more"},
+        {"LFs inside a long line", line(3000, 'A', "\nB\nC\n")},
+        {"port tags deep inside", deepTags + "\r\n" + deepTags + "\r\n"},
+    };
+    Session session;
+    session.settings.DriveLegend = "Legende";
+    // From the line after "List-File erzeugt": the names above differ.
+    const auto afterNames = [](const std::string& listing) {
+        const size_t names = listing.find("List-File erzeugt");
+        return names == std::string::npos ? listing : listing.substr(listing.find('\n', names));
+    };
+    for (const auto& c : cases) {
+        for (const bool annotated : {false, true}) {
+            const std::string what = std::string(c.name) + (annotated ? ", annotated" : "");
+            WriteBytes(dir_.File("run.cap"), c.capture);
+            options_ = AnnotatedRunOptions(session, annotated, annotated);
+            const std::string expected = ReadBytes(WriteListing(dir_.File("run.cap"), options_));
+            options_ = AnnotatedRunOptions(session, annotated, annotated);
+            options_.longLineBytes = 512;
+            EXPECT_TRUE(ReadBytes(WriteListing(dir_.File("run.cap"), options_)) == expected) << what;
+
+            ASSERT_EQ(::mkfifo(dir_.File("pipe.cap").c_str(), 0600), 0);
+            std::thread writer([&] { WriteBytes(dir_.File("pipe.cap"), c.capture); });
+            options_ = AnnotatedRunOptions(session, annotated, annotated);
+            options_.longLineBytes = 512;
+            const std::string fromPipe = ReadBytes(WriteListing(dir_.File("pipe.cap"), options_));
+            writer.join();
+            std::filesystem::remove(dir_.File("pipe.cap"));
+            EXPECT_TRUE(afterNames(fromPipe) == afterNames(expected)) << what << ", from a FIFO";
+        }
     }
 }
 

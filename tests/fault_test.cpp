@@ -6,6 +6,7 @@
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
 #include "env/environment.h"
+#include "env/output_file.h"
 #include "env/text_file.h"
 #include "env/warnings.h"
 #include "tests/program_test.h"

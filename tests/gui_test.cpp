@@ -124,6 +124,9 @@ private slots:
     void viewSignals();
     void closeRequestDuringALoadWaitsForItsEnd();
     void dropDuringALoadIsRefused();
+    void clearIsOneUndoStep();
+    void decodeOverUnsavedEditsKeepsThemAsThePreviousView();
+    void closingWithUnsavedEditsKeepsThemForTheNextStart();
 
 private:
     template <typename T>
@@ -163,6 +166,8 @@ void GuiTest::init() {
                                                 dir_->File("decoder.ini") + "\nFehler=errors.ini\n"
                                                 "[umcode]\nstring=Legende\n");
     InitEnvironment({"capdecode", "/i=" + dir_->File("capdecode.INI")});
+    // Unsaved views are kept here, not in the user's own folder.
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir_->File("state")));
     errors_.clear();
     SetErrorReporter([this](const QString& message) { errors_.append(message); });
     form_ = std::make_unique<MainWindow>();
@@ -1298,7 +1303,6 @@ void GuiTest::viewSignals() {
     Click("BitBtn9");
     QCOMPARE(changed.size(), 3);
     QCOMPARE(view->LineCount(), 0);
-    QVERIFY(!view->isUndoAvailable());
 }
 
 void GuiTest::closeRequestDuringALoadWaitsForItsEnd() {
@@ -1341,6 +1345,96 @@ void GuiTest::dropDuringALoadIsRefused() {
     QVERIFY(!accepted);
     QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("big.TXT")));
     QCOMPARE(static_cast<size_t>(view->LineCount()), big.size() / 31);
+}
+
+void GuiTest::clearIsOneUndoStep() {
+    ShowListing(ListingLines(kEvents));
+    ListingView* view = form_->Editor();
+    const QString shown = view->text();
+    Click("BitBtn9");
+    QCOMPARE(view->text(), QString());
+    QVERIFY2(!Find<QToolButton>("RestorePreviousView")->isVisible(), "a listing as loaded is no unsaved work");
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(view->text(), shown);
+}
+
+// The files kept in the state folder, by name.
+QStringList KeptViews(const TempDir& dir) {
+    return QDir(QString::fromStdString(dir.File("state/capdecode"))).entryList(QDir::Files);
+}
+
+void GuiTest::decodeOverUnsavedEditsKeepsThemAsThePreviousView() {
+    ShowListing(ListingLines(kEvents));
+    ListingView* view = form_->Editor();
+    const std::string listing = form_->ShownFileName;
+    view->GoToLine(9);
+    QTest::keyClicks(view, "Notiz ");
+    const QString edited = view->text();
+    ClickFileListEntry("b.cap");
+    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
+    auto* restore = Find<QToolButton>("RestorePreviousView");
+    QVERIFY(restore->isVisible());
+    QCOMPARE(KeptViews(*dir_).size(), 1);
+
+    restore->click();
+    QCOMPARE(view->text(), edited);
+    QVERIFY(view->HasUnsavedEdits());
+    QCOMPARE(form_->ShownFileName, listing);
+    QVERIFY2(!restore->isVisible(), "the listing it replaced was no unsaved work");
+    QVERIFY(KeptViews(*dir_).isEmpty());
+
+    // "Clear" of unsaved work keeps it too.
+    Click("BitBtn9");
+    QVERIFY(restore->isVisible());
+    restore->click();
+    QCOMPARE(view->text(), edited);
+}
+
+void GuiTest::closingWithUnsavedEditsKeepsThemForTheNextStart() {
+    // A long line and a character the file cannot hold come back as they were.
+    const std::string longLine = "--" + std::string(20000, 'L');
+    ShowListing(ListingLines({longLine, "   16   RD 1:3,2"}));
+    ListingView* view = form_->Editor();
+    view->GoToLine(10);
+    view->insert(QString::fromUtf8("\u2192 "));  // as typed
+    const std::string saved = view->SavedBytes();
+    const QString shown = view->text();
+    const std::string listing = form_->ShownFileName;
+    form_->close();
+    const QStringList kept = KeptViews(*dir_);
+    QCOMPARE(kept.size(), 1);
+    const std::string file = dir_->File("state/capdecode/" + kept.front().toStdString());
+    struct stat st {};
+    QCOMPARE(::stat(file.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+    QCOMPARE(::stat(dir_->File("state/capdecode").c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0700u);
+
+    // The next start offers it; taken, it is unsaved again and its file goes.
+    form_.reset();  // the program ends
+    form_ = std::make_unique<MainWindow>();
+    form_->show();
+    QVERIFY(Find<QWidget>("RecoveryOffer")->isVisible());
+    QVERIFY(Find<QLabel>("RecoveryText")->text().contains(QString::fromStdString(listing)));
+    Click("RecoveryRestore");
+    QVERIFY(!Find<QWidget>("RecoveryOffer")->isVisible());
+    view = form_->Editor();
+    QCOMPARE(view->text(), shown);
+    QVERIFY(view->SavedBytes() == saved);
+    QVERIFY(view->HasUnsavedEdits());
+    QCOMPARE(form_->ShownFileName, listing);
+    QVERIFY(KeptViews(*dir_).isEmpty());
+
+    // Declined, it goes too; a window that has nothing unsaved keeps nothing.
+    form_->close();
+    form_.reset();
+    form_ = std::make_unique<MainWindow>();
+    form_->show();
+    Click("RecoveryDecline");
+    QVERIFY(KeptViews(*dir_).isEmpty());
+    QCOMPARE(form_->Editor()->text(), QString("Editor"));
+    form_->close();
+    QVERIFY(KeptViews(*dir_).isEmpty());
 }
 
 QTEST_MAIN(GuiTest)

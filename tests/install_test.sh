@@ -74,8 +74,13 @@ open-capture)
     [ -s daten/COR55-0.TXT ] && tail -n 1 daten/COR55-0.TXT | grep -q "Ende der Fahrt" && break
     sleep 0.1
   done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  # SIGTERM closes the window as its close box does: the program ends
+  # normally, with the logs' closing lines.
+  kill -TERM "$pid"
+  rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" = 0 ] || { echo "SIGTERM ended the program with status $rc"; exit 1; }
+  tail -n 1 log/capdecode.log | grep -q -- "^- zu  \*\* " || { echo "the main log was not closed"; exit 1; }
   tail -n +10 daten/COR55-0.TXT | cmp - "$source/tests/data/COR55-0.expected"
   echo "the capture named at start was decoded"
   sed -n 2p log/capdecode.log | tr -d '\r' | grep -qx -- "parameter= -style fusion daten/COR55-0.CAP " ||

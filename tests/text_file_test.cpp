@@ -1,5 +1,6 @@
 #include "app/qt/rtf_text.h"
 #include "env/capture_reader.h"
+#include "env/output_file.h"
 #include "env/text_file.h"
 #include "tests/test_support.h"
 
@@ -123,6 +124,90 @@ TEST(ReplaceFileAtomically, KeepsHardLinksAndTheOwner) {
     ASSERT_EQ(::stat(owned.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
     EXPECT_EQ(st.st_gid, 65534u);
+}
+
+TEST(OutputFile, TemporaryNamesAreShortAndBesideTheirTarget) {
+    TempDir dir;
+    // The longest name a folder takes: a temporary name made by adding to it would not fit.
+    const std::string longest = dir.File(std::string(251, 'n') + ".LST");
+    ReplaceFileAtomically(longest, "new");
+    EXPECT_EQ(ReadBytes(longest), "new");
+    const std::string temp = TemporaryNameFor(longest, 3);
+    EXPECT_EQ(temp.substr(0, dir.Path().size() + 1), dir.Path() + "/");
+    EXPECT_LT(temp.size() - dir.Path().size(), 40u);
+    EXPECT_NE(temp, TemporaryNameFor(dir.File("other.LST"), 3));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
+}
+
+TEST(OutputFile, AReaderSeesTheOldFileUntilTheNewOneIsComplete) {
+    TempDir dir;
+    const std::string file = dir.File("list.TXT");
+    WriteBytes(file, "old\r\n");
+    {
+        OutputFile out(file, {});
+        ASSERT_EQ(::write(out.Descriptor(), "new", 3), 3);
+        EXPECT_EQ(ReadBytes(file), "old\r\n");
+        out.Commit();
+    }
+    EXPECT_EQ(ReadBytes(file), "new");
+    {
+        OutputFile out(file, {});
+        ASSERT_EQ(::write(out.Descriptor(), "half", 4), 4);
+    }  // the run stopped: its file never appears
+    EXPECT_EQ(ReadBytes(file), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "no temporary file left";
+}
+
+TEST(OutputFile, TwoWritersAtOnceEachPutTheirWholeFile) {
+    TempDir dir;
+    const std::string file = dir.File("list.TXT");
+    OutputFile first(file, {});
+    OutputFile second(file, {});
+    ASSERT_EQ(::write(first.Descriptor(), "first", 5), 5);
+    ASSERT_EQ(::write(second.Descriptor(), "second", 6), 6);
+    second.Commit();
+    EXPECT_EQ(ReadBytes(file), "second");
+    first.Commit();
+    EXPECT_EQ(ReadBytes(file), "first");
+}
+
+TEST(OutputFile, ALeftoverOfAKilledRunGoesWithTheNextWriteButNotOneInUse) {
+    TempDir dir;
+    const std::string file = dir.File("list.TXT");
+    // A killed run's temporary file, and one a running writer holds locked.
+    WriteBytes(TemporaryNameFor(file, 0), "killed");
+    WriteBytes(TemporaryNameFor(file, 5), "killed too");
+    OutputFile running(file, {});
+    EXPECT_FALSE(std::filesystem::exists(TemporaryNameFor(file, 5)));
+    EXPECT_EQ(ReadBytes(TemporaryNameFor(file, 0)), "") << "the free slot is taken and emptied";
+    {
+        OutputFile next(file, {});
+        next.Commit();
+    }
+    EXPECT_TRUE(std::filesystem::exists(TemporaryNameFor(file, 0))) << "a writer's own file stays";
+    running.Commit();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST(OutputFile, AFileWrittenInPlaceGetsItsOldContentBackWhenTheWriteFails) {
+    TempDir dir;
+    const std::string file = dir.File("list.TXT");
+    WriteBytes(file, "old content");
+    std::filesystem::create_hard_link(file, dir.File("other.TXT"));
+    {
+        OutputFile out(file, {});
+        EXPECT_TRUE(out.InPlace());
+        ASSERT_EQ(::write(out.Descriptor(), "NEW", 3), 3);
+        EXPECT_EQ(out.Abandon(), "");
+    }
+    EXPECT_EQ(ReadBytes(dir.File("other.TXT")), "old content");
+    {
+        OutputFile out(file, {});
+        ASSERT_EQ(::write(out.Descriptor(), "new", 3), 3);
+        out.Commit();
+    }
+    EXPECT_EQ(ReadBytes(dir.File("other.TXT")), "new") << "cut to what was written";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << "no copy of the old content left";
 }
 
 TEST(ReplaceFileAtomically, RefusesAFileThatMayNotBeWritten) {

@@ -102,6 +102,7 @@ ListingView::ListingView(QWidget* parent) : QsciScintilla(parent) {
     Configure();
     SetLines("Editor");
     SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    SendScintilla(Sci::SCI_SETSAVEPOINT);
 }
 
 void ListingView::Configure() {
@@ -195,6 +196,12 @@ void ListingView::SetContent(ViewText&& text) {
     SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     SendScintilla(Sci::SCI_SETSAVEPOINT);
+    unsavedText_ = false;
+}
+
+void ListingView::LoadUnsavedText(ViewText&& text) {
+    SetContent(std::move(text));
+    unsavedText_ = true;
 }
 
 void ListingView::clear() {
@@ -205,6 +212,24 @@ void ListingView::clear() {
         matches_.reset();
     }
     SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
+    SendScintilla(Sci::SCI_SETSAVEPOINT);
+    unsavedText_ = false;
+}
+
+void ListingView::ClearAsEdit() {
+    // The shortened lines keep their full bytes: an undo brings them back.
+    const Batch batch(*this);
+    SendScintilla(Sci::SCI_CLEARALL);
+    matches_.reset();
+}
+
+bool ListingView::HasUnsavedEdits() const {
+    return unsavedText_ || SendScintilla(Sci::SCI_GETMODIFY) != 0;
+}
+
+void ListingView::MarkSaved() {
+    SendScintilla(Sci::SCI_SETSAVEPOINT);
+    unsavedText_ = false;
 }
 
 void ListingView::BeginBatch() {

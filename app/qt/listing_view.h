@@ -48,8 +48,21 @@ public:
     // Replaces the content with the file's text, with no undo history.
     // Throws FileError.
     void LoadFile(const std::string& fileName);
+    // Replaces the content with a text kept earlier (a recovered view), with
+    // no undo history; it counts as unsaved.
+    void LoadUnsavedText(ViewText&& text);
     // Empties the view and its undo history.
     void clear() override;
+    // Empties the view as one undo step ("Clear").
+    void ClearAsEdit();
+
+    // True while the text differs from what was loaded or saved last (an
+    // edit, a tool, "Clear"; a recovered text) and an undo has not taken it back.
+    bool HasUnsavedEdits() const;
+    // The text is saved now ("Sichern").
+    void MarkSaved();
+    // The full bytes behind a shortened line's text, or nullptr.
+    const std::string* FullLineOf(std::string_view shownUtf8) const;
 
     // Characters of the view that Windows-1252 cannot hold.
     struct Unstorable {
@@ -127,8 +140,6 @@ private:
     void Configure();
     void SetContent(ViewText&& text);
     std::string_view LineUtf8(int idx) const;
-    // The full bytes behind a shortened line's text, or nullptr.
-    const std::string* FullLineOf(std::string_view shownUtf8) const;
     // The pieces of a rectangle or of several selections, top to bottom,
     // joined by "\n".
     std::string SelectionPieces() const;
@@ -172,6 +183,7 @@ private:
     void UpdateHeaderLines();
 
     bool plainText_ = false;
+    bool unsavedText_ = false;  // loaded as unsaved
     bool lineNumbers_ = false;
     int batchDepth_ = 0;
     bool toolStepReplayed_ = false;  // an undo or redo went through a tool's mark

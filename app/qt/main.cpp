@@ -10,11 +10,55 @@
 #include <QApplication>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTranslator>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace capdecode;
 
+namespace {
+
+// A signal that ends the program (SIGTERM from the desktop or a service
+// manager, SIGHUP with its terminal, Ctrl+C) closes the main window as its
+// close box does, so that unsaved work is kept: the handler only wakes the
+// event loop, which does the closing.
+int signalPipe[2] = {-1, -1};
+
+extern "C" void OnEndingSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(signalPipe[1], &byte, 1);
+}
+
+void CloseOnEndingSignals(MainWindow& window, QObject& owner) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char bytes[16];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        window.close();
+    });
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+        struct sigaction closing {};
+        closing.sa_handler = OnEndingSignal;
+        sigemptyset(&closing.sa_mask);
+        closing.sa_flags = SA_RESTART;
+        ::sigaction(signal, &closing, nullptr);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // A file size limit fails the write ("File too large"), which is
+    // reported as any failed write, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The logs and the listing header record the command line as given; the
     // toolkit takes its own options ("-style fusion") out of argv.
     const std::vector<std::string> args(argv, argv + argc);
@@ -53,6 +97,10 @@ int main(int argc, char** argv) {
             window->setAttribute(Qt::WA_QuitOnClose, false);
         }
         mainWindow.SetPortWindows(&portA1, &portA2, &portC3);
+        CloseOnEndingSignals(mainWindow, app);
+        // The desktop session ending keeps unsaved work as a close does.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &mainWindow,
+                         [&mainWindow](QSessionManager&) { mainWindow.KeepUnsavedView(); });
         mainWindow.show();
         // "capdecode FILE.cap", as a file manager starts it: decoded as if chosen with "Dekode".
         if (const std::string capture = CaptureArgument(programArgs); !capture.empty()) {

@@ -19,12 +19,14 @@
 #include "env/capture_reader.h"
 #include "env/environment.h"
 #include "env/full_path.h"
+#include "env/output_file.h"
 #include "env/text_file.h"
 #include "env/warnings.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -50,6 +52,8 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include <algorithm>
 #include <cerrno>
@@ -197,6 +201,30 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     warningPanel_->setObjectName("StatusWarning");
     warningPanel_->hide();
     status->addWidget(warningPanel_, 1);
+    restorePrevious_ = new QToolButton(status);
+    restorePrevious_->setObjectName("RestorePreviousView");
+    restorePrevious_->setText("Vorherige Ansicht wiederherstellen");
+    restorePrevious_->setToolTip("Die ungesicherte Ansicht, die die letzte Dekodierung ersetzt hat");
+    restorePrevious_->hide();
+    connect(restorePrevious_, &QToolButton::clicked, this, &MainWindow::RestorePreviousView);
+    status->addPermanentWidget(restorePrevious_);
+    recoveryOffer_ = new QWidget(status);
+    recoveryOffer_->setObjectName("RecoveryOffer");
+    auto* offerRow = new QHBoxLayout(recoveryOffer_);
+    offerRow->setContentsMargins(0, 0, 0, 0);
+    recoveryText_ = new ElidedLabel(Qt::ElideMiddle, recoveryOffer_);
+    recoveryText_->setObjectName("RecoveryText");
+    offerRow->addWidget(recoveryText_, 1);
+    for (const auto& [name, caption, restore] : {std::tuple{"RecoveryRestore", "Wiederherstellen", true},
+                                                 std::tuple{"RecoveryDecline", "Verwerfen", false}}) {
+        auto* button = new QToolButton(recoveryOffer_);
+        button->setObjectName(name);
+        button->setText(caption);
+        connect(button, &QToolButton::clicked, this, [this, restore = restore] { TakeOfferedRecovery(restore); });
+        offerRow->addWidget(button);
+    }
+    recoveryOffer_->hide();
+    status->addWidget(recoveryOffer_, 2);
 
     // Until the data folder is known the list shows the working folder; one
     // that cannot be listed leaves it empty.
@@ -205,6 +233,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     } catch (const std::exception&) {
     }
     StartSession();
+    offeredRecoveries_ = OfferableRecoveries();
+    OfferNextRecovery();
 }
 
 MainWindow::~MainWindow() {
@@ -412,6 +442,8 @@ void MainWindow::SetPortWindows(QWidget* portA1, QWidget* portA2, QWidget* portC
 }
 
 void MainWindow::ShowTextFile(const std::string& name) {
+    // Unsaved work is kept before anything replaces it.
+    if (!KeepPreviousView()) return;
     editor_->clear();
     BeginLongRun();
     try {
@@ -423,8 +455,103 @@ void MainWindow::ShowTextFile(const std::string& name) {
     EndLongRun();
     editor_->setFocus();
     ShownFileName = name;
-    statusPanels_[2]->setText("   " + DisplayPath(name));
-    statusPanels_[2]->setToolTip(PlainToolTip(DisplayPath(name)));  // whole where the panel shortens it
+    ShowShownFileName();
+}
+
+void MainWindow::ShowShownFileName() {
+    statusPanels_[2]->setText("   " + DisplayPath(ShownFileName));
+    statusPanels_[2]->setToolTip(PlainToolTip(DisplayPath(ShownFileName)));  // whole where the panel shortens it
+}
+
+static FullLineOf FullLinesOf(const ListingView* view) {
+    return [view](std::string_view shown) { return view->FullLineOf(shown); };
+}
+
+bool MainWindow::KeepPreviousView() {
+    if (!editor_->HasUnsavedEdits() || editor_->Utf8Text().empty()) return true;
+    try {
+        previousView_.Write(ShownFileName, editor_->Utf8Text(), FullLinesOf(editor_));
+    } catch (const std::exception& e) {
+        ReportFailure("Die ungesicherte Ansicht kann nicht aufbewahrt werden und bleibt stehen: " +
+                      QString::fromLocal8Bit(FailureText(e)));
+        return false;
+    }
+    restorePrevious_->show();
+    return true;
+}
+
+void MainWindow::ShowRecoveredView(const RecoveredView& view) {
+    editor_->LoadUnsavedText(PrepareViewUtf8(view.utf8));
+    ShownFileName = view.shownFileName;
+    ShowShownFileName();
+    editor_->setFocus();
+}
+
+void MainWindow::RestorePreviousView() {
+    try {
+        const RecoveredView view = previousView_.Read();
+        // The text shown now takes its place, if it is unsaved too.
+        if (editor_->HasUnsavedEdits() && !editor_->Utf8Text().empty()) {
+            previousView_.Write(ShownFileName, editor_->Utf8Text(), FullLinesOf(editor_));
+        } else {
+            previousView_.Remove();
+        }
+        ShowRecoveredView(view);
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    }
+    restorePrevious_->setVisible(previousView_.Exists());
+}
+
+bool MainWindow::KeepUnsavedView() {
+    try {
+        if (editor_->HasUnsavedEdits() && !editor_->Utf8Text().empty()) {
+            closedView_.Write(ShownFileName, editor_->Utf8Text(), FullLinesOf(editor_));
+        } else {
+            closedView_.Remove();
+        }
+    } catch (const std::exception& e) {
+        ReportFailure("Die ungesicherte Ansicht kann nicht aufbewahrt werden: " + QString::fromLocal8Bit(FailureText(e)));
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::OfferNextRecovery() {
+    while (!offeredRecoveries_.empty()) {
+        try {
+            const RecoveredView view = ReadRecovery(offeredRecoveries_.front());
+            const QString when = QDateTime::fromSecsSinceEpoch(view.writtenAt).toString("dd.MM.yyyy HH:mm");
+            const QString name = view.shownFileName.empty() ? QString("ohne Datei") : DisplayPath(view.shownFileName);
+            recoveryText_->setText(QString("Ungesicherte Ansicht vom %1 (%2)").arg(when, name));
+            recoveryText_->setToolTip(PlainToolTip(recoveryText_->text()));
+            recoveryOffer_->show();
+            return;
+        } catch (const std::exception&) {
+            offeredRecoveries_.erase(offeredRecoveries_.begin());  // gone meanwhile
+        }
+    }
+    recoveryOffer_->hide();
+}
+
+void MainWindow::TakeOfferedRecovery(bool restore) {
+    if (offeredRecoveries_.empty()) return;
+    const std::string file = offeredRecoveries_.front();
+    offeredRecoveries_.erase(offeredRecoveries_.begin());
+    if (restore) {
+        try {
+            const RecoveredView view = ReadRecovery(file);
+            if (KeepPreviousView()) {
+                ShowRecoveredView(view);
+                RemoveRecovery(file);
+            }
+        } catch (const std::exception& e) {
+            ReportFailure(e);
+        }
+    } else {
+        RemoveRecovery(file);
+    }
+    OfferNextRecovery();
 }
 
 void MainWindow::RunDecode() {
@@ -468,6 +595,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A close request while a run repaints the window is honoured after the run.
     if (runDepth_ > 0) {
         closePending_ = true;
+        event->ignore();
+        return;
+    }
+    // The window goes at once and asks nothing; unsaved work is kept after.
+    hide();
+    if (!KeepUnsavedView()) {
+        show();  // not lost: the view stays open
         event->ignore();
         return;
     }
@@ -555,6 +689,7 @@ void MainWindow::SaveListing() {
             if (!confirmLossySave(QString("Die Ansicht ist leer: %1 w\u00FCrde geleert.\n\nTrotzdem sichern?").arg(chosen))) return;
         }
         ReplaceFileAtomically(target, bytes);
+        editor_->MarkSaved();
     } catch (const std::exception& e) {
         ReportFailure(e);
     }
@@ -593,7 +728,8 @@ void MainWindow::AnnotateDrive() {
 }
 
 void MainWindow::ClearView() {
-    editor_->clear();
+    // One undo step, and unsaved work is kept as the previous view as well.
+    if (KeepPreviousView()) editor_->ClearAsEdit();
     editor_->setFocus();  // for what is typed next
 }
 

@@ -2,6 +2,7 @@
 // The main window: tool bar, filter panel, service buttons, file list of
 // capture files, listing view and status bar.
 
+#include "app/recovery.h"
 #include "app/session.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QSpinBox;
+class QToolButton;
 
 namespace capdecode {
 
@@ -46,6 +48,10 @@ public:
     // Decodes a capture chosen outside the file list ("Dekode", a dropped
     // file, a file named on the command line), named by its bytes.
     void DecodeChosenFile(const std::string& fileName);
+    // Keeps the view's unsaved text in the window's recovery file, offered at
+    // the next start (on closing, and when the desktop session ends); with
+    // no unsaved text the file goes. False, after a report, when it failed.
+    bool KeepUnsavedView();
 
     ListingView* Editor() const { return editor_; }
     FindBar* Finder() const { return findBar_; }
@@ -85,6 +91,7 @@ public slots:
     void ToggleEventType(QCheckBox* box);
     void DecodeListedFile(QListWidgetItem* item);
     void GoToLineNumber();              // Ctrl+G
+    void RestorePreviousView();         // "Vorherige Ansicht wiederherstellen"
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,6 +115,16 @@ private:
     void BeginLongRun();
     void ShowRunProgress(const QString& text);
     void EndLongRun();
+    // Before the view is replaced or cleared: its unsaved text goes into the
+    // previous-view file. False, after a report, when it could not be kept:
+    // the view then stays.
+    bool KeepPreviousView();
+    // Puts a kept text into the view, unsaved, as showing shownFileName.
+    void ShowRecoveredView(const RecoveredView& view);
+    void ShowShownFileName();
+    // Offers the next recovery file of an earlier start in the status bar.
+    void OfferNextRecovery();
+    void TakeOfferedRecovery(bool restore);
 
     ListingView* editor_ = nullptr;
     FindBar* findBar_ = nullptr;
@@ -124,6 +141,12 @@ private:
     QWidget* portA2_ = nullptr;
     QWidget* portC3_ = nullptr;
     HelpWindow* help_ = nullptr;
+    QToolButton* restorePrevious_ = nullptr;
+    QWidget* recoveryOffer_ = nullptr;
+    QLabel* recoveryText_ = nullptr;
+    std::vector<std::string> offeredRecoveries_;  // of earlier starts, newest first
+    HeldRecovery previousView_{"vorher"};
+    HeldRecovery closedView_{"geschlossen"};
     Session session_;
     SignalChartWindow* signalChart_ = nullptr;  // made when first opened
     std::string fileListFolder_;

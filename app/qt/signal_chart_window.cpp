@@ -8,6 +8,7 @@
 #include "app/qt/listing_view.h"
 #include "app/qt/plain_text.h"
 #include "app/view_text.h"
+#include "env/output_file.h"
 #include "env/text_file.h"
 
 #include <QBuffer>
