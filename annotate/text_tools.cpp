@@ -12,17 +12,6 @@ constexpr size_t kBit0Offset = 19;
 
 }  // namespace
 
-int SpinValue(std::string_view text) {
-    long long value = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+') ++first;
-    auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last || first == last) return 0;
-    if (value > INT_MAX || value < INT_MIN) return 0;
-    return static_cast<int>(value);
-}
-
 bool ShiftMatches(std::string_view line, std::string_view search) {
     return !search.empty() && line.find(search) != std::string_view::npos;
 }

@@ -9,10 +9,6 @@
 
 namespace capdecode {
 
-// The number a spin field's text stands for; a text that is not a whole
-// number counts as 0.
-int SpinValue(std::string_view text);
-
 // "Shift Text" moves a line that contains search (with case); an empty
 // search text matches no line.
 bool ShiftMatches(std::string_view line, std::string_view search);

@@ -3,7 +3,6 @@
 #include "annotate/listing_layout.h"
 #include "app/long_lines.h"
 #include "app/program_version.h"
-#include "app/signal_chart.h"
 #include "app/view_text.h"
 #include "decoder/decoder_file.h"
 #include "decoder/line_decoder.h"
@@ -23,6 +22,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,31 +110,39 @@ public:
         : out_(out), options_(options), captureName_(captureName) {
         // Room for the line that fills a block, so that it seldom grows.
         block_.reserve(kListingBlockSize + kListingBlockSize / 4);
+        // A plain file written from where it stands can be read again and cut.
+        struct stat st {};
+        const int flags = ::fcntl(out.Descriptor(), F_GETFL);
+        outputRereadable_ = ::fstat(out.Descriptor(), &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 &&
+                            (flags & O_APPEND) == 0;
     }
 
     size_t LongLineBytes() const { return std::max<size_t>(options_.longLineBytes, kLeastLongLineBytes); }
 
     // A line of the prologue or header: written as it is (edited), never remembered.
-    void WriteWhole(const std::string& text) {
+    void WriteWhole(const std::string& text, LineFacts::Source source) {
         edited_ = text;
         if (options_.editLine) options_.editLine(edited_, index_);
         block_ += edited_;
+        Tell(edited_, LineFacts{source});
         EndLine();
     }
 
-    // The capture line, or the first part of one that continues in capture.
-    void Add(std::string_view line, CaptureLineReader& capture) {
+    // The capture line captureLine (1-based), or the first part of one that
+    // continues in capture.
+    void Add(std::string_view line, CaptureLineReader& capture, uint64_t captureLine) {
         if (capture.LineContinues() && !IsEventLine(line)) {
-            AddLong(line, capture);
+            AddLong(line, capture, captureLine);
             return;
         }
         if (line.empty()) return;
         const size_t start = block_.size();
         // An event line's first columns decide it: what follows them is never read.
+        CaptureEvent event;
         if (line.front() == ';') {
             block_.append(line);
         } else {
-            AppendDecodedLine(line, block_, run_);
+            AppendDecodedLine(line, block_, run_, options_.sinks.empty() ? nullptr : &event);
         }
         const size_t size = block_.size() - start;
         const std::string_view text(block_.data() + start, size);
@@ -156,10 +164,25 @@ public:
             rememberedSize_ = size;
             rememberedInBlock_ = true;
         }
+        if (!options_.sinks.empty()) {
+            LineFacts facts;
+            facts.captureLine = captureLine;
+            if (line.front() == ';') {
+                facts.source = LineFacts::Source::Comment;
+            } else if (event.malformed) {
+                facts.source = LineFacts::Source::Malformed;
+            } else {
+                facts = {LineFacts::Source::Event, event.type, event.b1, event.b2, event.b3, captureLine};
+            }
+            Tell(std::string_view(block_.data() + start, block_.size() - start), facts);
+        }
         EndLine();
     }
 
-    void Finish() { out_.WriteBlock(block_); }
+    void Finish() {
+        out_.WriteBlock(block_);
+        for (ListingLineSink* sink : options_.sinks) sink->Finish();
+    }
 
 private:
     // Lines below this size are held whole whatever the options say.
@@ -185,6 +208,24 @@ private:
         return rememberedLong_ ? SameText(line, *rememberedLong_) : SameText(line, Remembered());
     }
 
+    void Tell(std::string_view text, const LineFacts& facts) {
+        for (ListingLineSink* sink : options_.sinks) sink->Line(text, facts);
+    }
+    // A long line as written, given to the sinks in parts.
+    void TellLong(const LongLine& written, const LineFacts& facts) {
+        if (options_.sinks.empty()) return;
+        for (ListingLineSink* sink : options_.sinks) sink->BeginLongLine(facts);
+        written.ForEachPart([this](std::string_view part) {
+            for (ListingLineSink* sink : options_.sinks) sink->LongLinePart(part);
+        });
+        for (ListingLineSink* sink : options_.sinks) sink->EndLongLine();
+    }
+    static LineFacts LongLineFacts(bool comment, uint64_t captureLine) {
+        LineFacts facts{comment ? LineFacts::Source::Comment : LineFacts::Source::Malformed};
+        facts.captureLine = captureLine;
+        return facts;
+    }
+
     void EndLine() {
         block_ += "\r\n"sv;
         ++index_;
@@ -200,13 +241,101 @@ private:
         block_.clear();
     }
 
-    // A comment or malformed line too long to hold: read through once to
-    // find its end, compared with the remembered line where it stands, and
-    // written in parts from there.
-    void AddLong(std::string_view first, CaptureLineReader& capture) {
+    // A comment or malformed line too long to hold. Into a file it is
+    // written as it is read, compared with the remembered line on the way,
+    // and taken back when it repeats it; elsewhere (a pipe) it is read
+    // through once, then compared and written from where it stands.
+    void AddLong(std::string_view first, CaptureLineReader& capture, uint64_t captureLine) {
         const bool comment = first.front() == ';';
+        const std::string prefix = comment ? std::string() : std::string(MalformedLinePrefix(first));
+        const LineFacts facts = LongLineFacts(comment, captureLine);
+        if (outputRereadable_) {
+            AddLongIntoFile(first, capture, prefix, comment, facts);
+        } else {
+            AddLongElsewhere(first, capture, prefix, comment, facts);
+        }
+    }
+
+    // Calls take for the text's parts: prefix, then the capture line's
+    // parts, an LF at a decoded line's end left out.
+    template <typename Take>
+    static void ForEachTextPart(std::string_view first, CaptureLineReader& capture, const std::string& prefix,
+                                bool comment, Take take) {
+        take(prefix);
+        // The last byte of the parts so far waits: a decoded line loses an LF there.
+        char held = 0;
+        bool holding = false;
+        const auto part = [&](std::string_view bytes) {
+            if (bytes.empty()) return;
+            if (holding) take(std::string_view(&held, 1));
+            take(bytes.substr(0, bytes.size() - 1));
+            held = bytes.back();
+            holding = true;
+        };
+        part(first);
+        for (std::string_view more; capture.LineContinues() && capture.ReadMore(more);) part(more);
+        if (holding && (comment || held != '\n')) take(std::string_view(&held, 1));
+    }
+
+    void AddLongIntoFile(std::string_view first, CaptureLineReader& capture, const std::string& prefix, bool comment,
+                         const LineFacts& facts) {
+        FlushBlock();
+        const int fd = out_.Descriptor();
+        const off_t start = ::lseek(fd, 0, SEEK_CUR);
+        if (start < 0) throw FileError(errno, out_.FileName());
+        std::optional<PartsComparer> comparer;
+        if (rememberedLong_) {
+            comparer.emplace(*rememberedLong_);
+        } else {
+            comparer.emplace(Remembered());
+        }
+        LineSketch sketch;
+        std::string head;  // as decoded: an edit writes over it in the file
+        uint64_t size = 0;
+        ForEachTextPart(first, capture, prefix, comment, [&](std::string_view part) {
+            if (head.size() < LineSketch::kHeadBytes) head += part.substr(0, LineSketch::kHeadBytes - head.size());
+            sketch.Add(part);
+            comparer->Add(part);
+            out_.WriteBlock(part);
+            size += part.size();
+        });
+        if (comparer->Same()) {
+            // A repeat: taken back, the file ends where it ended before.
+            if (::ftruncate(fd, start) != 0 || ::lseek(fd, start, SEEK_SET) != start) {
+                throw FileError(errno, out_.FileName());
+            }
+            return;
+        }
+        const std::string standIn = sketch.StandIn();
+        uint64_t written = size;
+        if (options_.editLine) {
+            const LineEdit edit = EditOf(standIn);
+            if (::pwrite(fd, edit.head.data(), edit.head.size(), start) != static_cast<ssize_t>(edit.head.size())) {
+                throw FileError(errno, out_.FileName());
+            }
+            out_.WriteBlock(edit.suffix);
+            written += edit.suffix.size();
+        }
+        LongLine asWritten;
+        asWritten.fd = fd;
+        asWritten.offset = static_cast<uint64_t>(start);
+        asWritten.size = written;
+        TellLong(asWritten, facts);
+        if (!IsTimeLine(standIn)) {
+            LongLine line;
+            line.prefix = std::move(head);
+            line.fd = fd;
+            line.offset = static_cast<uint64_t>(start) + line.prefix.size();
+            line.size = size - line.prefix.size();
+            RememberLong(std::move(line));
+        }
+        EndLine();
+    }
+
+    void AddLongElsewhere(std::string_view first, CaptureLineReader& capture, const std::string& prefix, bool comment,
+                          const LineFacts& facts) {
         LongLine line;
-        line.prefix = comment ? std::string() : std::string(MalformedLinePrefix(first));
+        line.prefix = prefix;
         if (capture.Rereadable()) {
             line.fd = capture.Descriptor();
             line.offset = capture.LineOffset();
@@ -215,55 +344,59 @@ private:
             line.fd = line.spill->Descriptor();
         }
         LineSketch sketch;
-        sketch.Add(line.prefix);
-        // The last byte of the parts so far waits: a decoded line loses an LF there.
-        char held = 0;
-        bool holding = false;
-        const auto take = [&](std::string_view part) {
-            if (part.empty()) return;
+        bool inPrefix = true;
+        ForEachTextPart(first, capture, prefix, comment, [&](std::string_view part) {
+            sketch.Add(part);
+            if (inPrefix) {
+                inPrefix = false;  // the prefix is held in memory
+                return;
+            }
             if (line.spill) line.spill->Append(part);
             line.size += part.size();
-            if (holding) sketch.Add(std::string_view(&held, 1));
-            sketch.Add(part.substr(0, part.size() - 1));
-            held = part.back();
-            holding = true;
-        };
-        take(first);
-        for (std::string_view part; capture.LineContinues() && capture.ReadMore(part);) take(part);
-        if (!comment && held == '\n') {
-            --line.size;
-        } else {
-            sketch.Add(std::string_view(&held, 1));
-        }
-        const std::string standIn = sketch.StandIn();
+        });
         if (Repeats(line)) return;
+        const std::string standIn = sketch.StandIn();
 
         FlushBlock();
-        const auto write = [this](std::string_view part) { out_.WriteBlock(part); };
+        for (ListingLineSink* sink : options_.sinks) sink->BeginLongLine(facts);
+        const auto write = [this](std::string_view part) {
+            out_.WriteBlock(part);
+            for (ListingLineSink* sink : options_.sinks) sink->LongLinePart(part);
+        };
         if (options_.editLine) {
-            std::string edited = standIn;
-            options_.editLine(edited, index_);
-            LineEdit edit;
-            if (!EditOfStandIn(standIn, edited, edit)) {
-                throw std::runtime_error("Zeile " + std::to_string(index_ + 1) + " ist zu lang zum Bearbeiten");
-            }
+            const LineEdit edit = EditOf(standIn);
             write(edit.head);
             line.ForEachPart(write, edit.head.size());
             write(edit.suffix);
         } else {
             line.ForEachPart(write);
         }
-        if (!IsTimeLine(standIn)) {
-            rememberedLong_ = std::move(line);
-            rememberedInBlock_ = false;
-            rememberedAside_.clear();
-        }
+        for (ListingLineSink* sink : options_.sinks) sink->EndLongLine();
+        if (!IsTimeLine(standIn)) RememberLong(std::move(line));
         EndLine();
+    }
+
+    // The batch's edit of a long line, worked out on its stand-in.
+    LineEdit EditOf(const std::string& standIn) {
+        std::string edited = standIn;
+        options_.editLine(edited, index_);
+        LineEdit edit;
+        if (!EditOfStandIn(standIn, edited, edit)) {
+            throw std::runtime_error("Zeile " + std::to_string(index_ + 1) + " ist zu lang zum Bearbeiten");
+        }
+        return edit;
+    }
+
+    void RememberLong(LongLine line) {
+        rememberedLong_ = std::move(line);
+        rememberedInBlock_ = false;
+        rememberedAside_.clear();
     }
 
     TextFileWriter& out_;
     const DecodeRunOptions& options_;
     const std::string& captureName_;
+    bool outputRereadable_ = false;
     DecodeRunState run_;
     size_t index_ = 0;
     std::string block_;
@@ -293,62 +426,15 @@ std::string VcdNameFor(const std::string& listingName) {
     return listingName.substr(0, keep) + "vcd";
 }
 
-std::string WriteListingVcd(const std::string& captureFileName, const std::string& listingName) {
-    const std::string vcdName = VcdNameFor(listingName);
+void RefuseOutputOf(const std::string& captureFileName, const char* kind, const std::string& outputName) {
     struct stat capture {};
     // Standard input may be read from a file too ("- < x.vcd").
     const bool found = captureFileName == kStandardStream
                            ? ::fstat(STDIN_FILENO, &capture) == 0 &&
                                  (S_ISREG(capture.st_mode) || S_ISFIFO(capture.st_mode))
                            : ::stat(captureFileName.c_str(), &capture) == 0;
-    if (found) RefuseSelfOverwrite(capture, vcdName);
-    RefuseOutputOverOtherFiles("die VCD-Datei", vcdName);
-
-    // Only the lines that decide the header are kept; the rest stream
-    // through, so a big listing costs the chart's memory, not its own.
-    CaptureLineReader listing(listingName);
-    // Lines as the desktop program's view has them: a lone LF (a binary
-    // capture's comment) ends a line there too, so both export one file.
-    std::string read;
-    size_t readAt = std::string::npos;
-    const auto readLine = [&](std::string& line) {
-        if (readAt == std::string::npos) {
-            if (!listing.ReadLine(read)) return false;
-            readAt = 0;
-        }
-        const size_t lf = read.find('\n', readAt);
-        line.assign(read, readAt, lf == std::string::npos ? std::string::npos : lf - readAt);
-        readAt = lf == std::string::npos ? std::string::npos : lf + 1;
-        return true;
-    };
-    std::vector<std::string> top;
-    bool ended = false;
-    const auto lineAt = [&](size_t idx) {
-        while (!ended && top.size() <= idx) {
-            std::string line;
-            if (readLine(line)) {
-                top.push_back(std::move(line));
-            } else {
-                ended = true;
-            }
-        }
-        return idx < top.size() ? top[idx] : std::string();
-    };
-    // The header holds at most a few stamps; past that the count is decided.
-    constexpr size_t kHeaderLookAhead = 64;
-    lineAt(kHeaderLookAhead);
-    SignalChartBuilder builder(HeaderLineCount(lineAt, top.size()));
-    for (const std::string& line : top) builder.AddLine(line);
-    top.clear();
-    for (std::string line; !ended && readLine(line);) builder.AddLine(line);
-    listing.Close();
-
-    OutputFile file(vcdName, {});
-    TextFileWriter vcd(file.Descriptor(), vcdName);
-    WriteSignalVcd(builder.Finish(), [&](std::string_view bytes) { vcd.Write(bytes); });
-    vcd.Close();
-    file.Commit();
-    return vcdName;
+    if (found) RefuseSelfOverwrite(capture, outputName);
+    RefuseOutputOverOtherFiles(kind, outputName);
 }
 
 std::string WriteListing(const std::string& captureFileName, const DecodeRunOptions& options) {
@@ -376,10 +462,13 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
     TextFileWriter listing(file ? file->Descriptor() : STDOUT_FILENO, listingName);
     try {
         ListingBody body(listing, options, captureFileName);
-        for (const std::string& line : options.prologue) body.WriteWhole(line);
-        for (const std::string& line : HeaderLines(captureFileName, listingName, options.header)) body.WriteWhole(line);
+        for (const std::string& line : options.prologue) body.WriteWhole(line, LineFacts::Source::Prologue);
+        for (const std::string& line : HeaderLines(captureFileName, listingName, options.header)) {
+            body.WriteWhole(line, LineFacts::Source::Header);
+        }
         capture.SetLineLimit(body.LongLineBytes());
-        for (std::string_view line; capture.ReadLine(line);) body.Add(line, capture);
+        uint64_t captureLine = 0;
+        for (std::string_view line; capture.ReadLine(line);) body.Add(line, capture, ++captureLine);
         body.Finish();
         if (const uint64_t mark = capture.UnreadTail()) {
             AddWarning("Warnung: " + captureFileName + ": 0x1A bei Byte " + std::to_string(mark) +

@@ -5,8 +5,10 @@
 #include "env/text_file.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace capdecode {
@@ -26,6 +28,33 @@ inline constexpr size_t kProgressLines = 65536;
 // and 64 KB blocks took a tenth longer in all.
 inline constexpr size_t kListingBlockSize = 1 << 20;
 
+// What a run knows of a listing line it writes, beside its text.
+struct LineFacts {
+    enum class Source : uint8_t { Prologue, Header, Comment, Malformed, Event };
+    Source source = Source::Header;
+    // For Event: the capture line's bytes (type 254: a time record).
+    uint8_t type = 0;
+    uint8_t b1 = 0;
+    uint8_t b2 = 0;
+    uint8_t b3 = 0;
+    // The 1-based capture line it came from, lines split at CR as the
+    // decode splits them; 0 for none.
+    uint64_t captureLine = 0;
+};
+
+// Sees each listing line as it is written (after the options' edit), with
+// its facts: whole, or, for a line too long to hold, in parts.
+class ListingLineSink {
+public:
+    virtual ~ListingLineSink() = default;
+    virtual void Line(std::string_view text, const LineFacts& facts) = 0;
+    virtual void BeginLongLine(const LineFacts& facts) = 0;
+    virtual void LongLinePart(std::string_view part) = 0;
+    virtual void EndLongLine() = 0;
+    // After the last line; a sink may write what it holds here. Throws as its file does.
+    virtual void Finish() {}
+};
+
 struct DecodeRunOptions {
     ListingHeader header;
     // Lines written in front of the header (batch annotation stamps).
@@ -40,6 +69,8 @@ struct DecodeRunOptions {
     // A comment or malformed line longer than this is not held in memory
     // but read again from where it stands (at least 512 bytes).
     size_t longLineBytes = size_t{1} << 20;
+    // They see every line written; not owned.
+    std::vector<ListingLineSink*> sinks;
 };
 
 // The capture name without its last three characters, plus "TXT"; of a file
@@ -53,11 +84,11 @@ inline constexpr const char* kStandardStream = "-";
 // in place of its last three characters ("TXT").
 std::string VcdNameFor(const std::string& listingName);
 
-// Writes the VCD of the listing's signal chart (WriteSignalVcd) to
-// VcdNameFor(listingName) and returns that name. Like the listing, never over the capture file. Throws
-// FileError, std::runtime_error for a name that is one of the program's own
-// files or leads to a capture.
-std::string WriteListingVcd(const std::string& captureFileName, const std::string& listingName);
+// Refuses an output of a run on captureFileName (kind names it: "die
+// VCD-Datei") that would be the capture itself, one of the program's own
+// files (OwnFileRole, OwnFolderRole) or, through a link, a capture. Throws
+// FileError (EACCES) for the capture, std::runtime_error for the others.
+void RefuseOutputOf(const std::string& captureFileName, const char* kind, const std::string& outputName);
 
 // Picks up edits of the decoder file, then decodes captureFileName into its
 // listing (WriteListingTo) and returns the listing's name.

@@ -6,6 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -50,13 +52,16 @@ void ReadText(const LongLine& line, uint64_t at, char* out, size_t size) {
 }  // namespace
 
 SpillFile::SpillFile(const std::string& what) : name_(what + " (temporäre Datei einer langen Zeile)") {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
     // Unnamed: it goes with the process, also one that is killed.
-    std::FILE* file = std::tmpfile();
-    if (file == nullptr) throw FileError(errno, name_);
-    fd_ = ::dup(::fileno(file));
-    const int err = errno;
-    std::fclose(file);
-    if (fd_ < 0) throw FileError(err, name_);
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return;
+    // A file system without unnamed files: a named one, removed at once.
+    std::string pattern = folder + "/capdecode-XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) throw FileError(errno, name_);
+    ::unlink(pattern.c_str());
 }
 
 SpillFile::~SpillFile() {
@@ -108,8 +113,32 @@ bool SameText(const LongLine& a, const LongLine& b) {
     return true;
 }
 
+void PartsComparer::Add(std::string_view part) {
+    if (!same_ || part.empty()) {
+        seen_ += part.size();
+        return;
+    }
+    if (seen_ + part.size() > heldSize_) {
+        same_ = false;
+    } else if (heldLine_ == nullptr) {
+        same_ = heldText_.substr(static_cast<size_t>(seen_), part.size()) == part;
+    } else {
+        buffer_.resize(part.size());
+        ReadText(*heldLine_, seen_, buffer_.data(), part.size());
+        same_ = std::string_view(buffer_) == part;
+    }
+    seen_ += part.size();
+}
+
 void LineSketch::Add(std::string_view part) {
     if (head_.size() < kHeadBytes) head_ += part.substr(0, kHeadBytes - head_.size());
+    if (trimmed_.empty()) {
+        const size_t blanks = std::min(part.find_first_not_of(' '), part.size());
+        leadingBlanks_ += blanks;
+        trimmed_ = part.substr(blanks, kTrimmedBytes);
+    } else if (trimmed_.size() < kTrimmedBytes) {
+        trimmed_ += part.substr(0, kTrimmedBytes - trimmed_.size());
+    }
     // Windows begun before go on.
     for (Window& window : windows_) {
         if (window.start == UINT64_MAX || window.bytes.size() >= kWindowBytes) continue;
@@ -142,7 +171,7 @@ void LineSketch::Add(std::string_view part) {
 }
 
 std::string LineSketch::StandIn() const {
-    std::vector<std::pair<uint64_t, const std::string*>> pieces{{0, &head_}};
+    std::vector<std::pair<uint64_t, const std::string*>> pieces{{0, &head_}, {leadingBlanks_, &trimmed_}};
     for (const Window& window : windows_) {
         if (window.start != UINT64_MAX) pieces.emplace_back(window.start, &window.bytes);
     }
@@ -153,7 +182,9 @@ std::string LineSketch::StandIn() const {
         const uint64_t pieceEnd = start + bytes->size();
         if (pieceEnd <= end) continue;
         if (start > end) {
-            standIn += '\x01';  // in no tag, and no blank, bracket or digit of a bit text
+            // Within the leading blanks a blank; else a byte in no tag, and no
+            // blank, bracket or digit of a bit text.
+            standIn += start <= leadingBlanks_ ? ' ' : '\x01';
             standIn += *bytes;
         } else {
             standIn += bytes->substr(static_cast<size_t>(end - start));

@@ -14,7 +14,8 @@
 
 namespace capdecode {
 
-// An unnamed temporary file that goes when the last holder lets it go.
+// An unnamed temporary file in $TMPDIR (else /tmp) that goes when the last
+// holder lets it go.
 class SpillFile {
 public:
     // A file for a line of what (a capture's name), named so in errors.
@@ -37,7 +38,7 @@ private:
 
 // A listing line held by offset: prefix, then size bytes at offset in fd.
 struct LongLine {
-    std::string prefix;  // "--" or "??" of a malformed line, empty for a comment
+    std::string prefix;  // its first bytes, held in memory (a malformed line's "--" or "??")
     int fd = -1;
     uint64_t offset = 0;
     uint64_t size = 0;
@@ -53,15 +54,38 @@ struct LongLine {
 bool SameText(const LongLine& a, std::string_view b);
 bool SameText(const LongLine& a, const LongLine& b);
 
+// Compares a text given in parts as they come with a line held before
+// (a view into memory, or a LongLine), reading the held one as far as needed.
+class PartsComparer {
+public:
+    explicit PartsComparer(std::string_view held) : heldText_(held), heldSize_(held.size()) {}
+    explicit PartsComparer(const LongLine& held) : heldLine_(&held), heldSize_(held.Size()) {}
+    // Throws FileError when the held line cannot be read again.
+    void Add(std::string_view part);
+    bool Same() const { return same_ && seen_ == heldSize_; }
+
+private:
+    std::string_view heldText_;
+    const LongLine* heldLine_ = nullptr;
+    uint64_t heldSize_ = 0;
+    uint64_t seen_ = 0;
+    bool same_ = true;
+    std::string buffer_;
+};
+
 // What the line classifier and the annotation tools read of a line, taken
-// from its parts as they come: its first kHeadBytes bytes, and a window at the
-// first of each port tag ("PORT[A1]", "PORT[B2]", "PORT[C3]"). The stand-in
-// joins them in order, a gap between two by one byte that is in no tag, so
-// that the first tag of each kind, its bit text and the door bits after it
-// and the columns of the drive letters stand as in the line itself.
+// from its parts as they come: its first kHeadBytes bytes, the first
+// kTrimmedBytes after its leading blanks, and a window at the first of each
+// port tag ("PORT[A1]", "PORT[B2]", "PORT[C3]"). The stand-in joins them in
+// order, a gap between two by one byte that is in no tag (a blank within the
+// leading blanks), so that the first tag of each kind, its bit text and the
+// door bits after it, the columns of the drive letters and the start of the
+// trimmed line stand as in the line itself. (A class text after more than
+// kTrimmedBytes digits is not seen.)
 class LineSketch {
 public:
     static constexpr size_t kHeadBytes = 128;
+    static constexpr size_t kTrimmedBytes = 256;
 
     void Add(std::string_view part);
     std::string StandIn() const;
@@ -72,6 +96,8 @@ private:
         std::string bytes;
     };
     std::string head_;
+    uint64_t leadingBlanks_ = 0;  // all bytes so far, while trimmed_ is empty
+    std::string trimmed_;
     Window windows_[3];
     uint64_t seen_ = 0;
     std::string tail_;  // the last bytes of the part before, where a tag may begin

@@ -67,8 +67,9 @@ void HeldRecovery::Write(const std::string& shownFileName, std::string_view text
         ::localtime_r(&now, &local);
         char stamp[32];
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-        file_ = folder + "/" + std::string(kPrefix) + kind_ + "-" + stamp + "-" + std::to_string(::getpid()) +
-                std::string(kSuffix);
+        static int made = 0;  // files of this program; two may be made in one second
+        file_ = folder + "/" + std::string(kPrefix) + kind_ + "-" + stamp + "-" + std::to_string(::getpid()) + "-" +
+                std::to_string(++made) + std::string(kSuffix);
     }
     // The user's own work: through to the disk, as "Sichern" writes.
     OutputFile out(file_, {true, FileKinds::PlainOnly, 0600});
@@ -111,6 +112,48 @@ void HeldRecovery::Remove() {
     if (!file_.empty()) RemoveRecovery(file_);
 }
 
+namespace {
+
+// The file's head: its magic line, time and name; the text after it is only
+// read when wanted (whole is false).
+RecoveredView ReadRecoveryFile(const std::string& file, bool whole) {
+    std::string bytes;
+    if (whole) {
+        bytes = ReadWholeFile(file, FileKinds::PlainOnly);
+    } else {
+        const int fd = OpenFile(file, O_RDONLY, FileKinds::PlainOnly);
+        bytes.resize(8192);  // room for a name of any length Linux takes
+        const ssize_t got = ::read(fd, bytes.data(), bytes.size());
+        ::close(fd);
+        if (got < 0) throw FileError(errno, file);
+        bytes.resize(static_cast<size_t>(got));
+    }
+    const std::string_view text = bytes;
+    RecoveredView view;
+    view.file = file;
+    size_t at = kMagic.size();
+    uint64_t when = 0;
+    uint64_t nameSize = 0;
+    if (!text.starts_with(kMagic) || !ReadNumber(text, at, when) || !ReadNumber(text, at, nameSize) ||
+        nameSize >= text.size() - at || text[at + nameSize] != '\n') {
+        throw std::runtime_error(file + ": keine gesicherte Ansicht");
+    }
+    view.writtenAt = static_cast<int64_t>(when);
+    view.shownFileName = std::string(text.substr(at, nameSize));
+    if (whole) view.utf8 = bytes.substr(at + nameSize + 1);
+    return view;
+}
+
+}  // namespace
+
+RecoveredView ReadRecovery(const std::string& file) {
+    return ReadRecoveryFile(file, true);
+}
+
+RecoveredView ReadRecoveryHead(const std::string& file) {
+    return ReadRecoveryFile(file, false);
+}
+
 std::vector<std::string> OfferableRecoveries() {
     const std::string folder = StateFolder();
     std::vector<std::pair<int64_t, std::string>> found;
@@ -127,7 +170,7 @@ std::vector<std::string> OfferableRecoveries() {
         ::close(fd);
         if (!free) continue;
         try {
-            found.emplace_back(ReadRecovery(file).writtenAt, file);
+            found.emplace_back(ReadRecoveryHead(file).writtenAt, file);
         } catch (const std::exception&) {
             // Not one of ours, or not readable: not offered.
         }
@@ -137,24 +180,6 @@ std::vector<std::string> OfferableRecoveries() {
     std::vector<std::string> files;
     for (auto& [when, file] : found) files.push_back(std::move(file));
     return files;
-}
-
-RecoveredView ReadRecovery(const std::string& file) {
-    std::string bytes = ReadWholeFile(file, FileKinds::PlainOnly);
-    const std::string_view text = bytes;
-    RecoveredView view;
-    view.file = file;
-    size_t at = kMagic.size();
-    uint64_t when = 0;
-    uint64_t nameSize = 0;
-    if (!text.starts_with(kMagic) || !ReadNumber(text, at, when) || !ReadNumber(text, at, nameSize) ||
-        nameSize >= text.size() - at || text[at + nameSize] != '\n') {
-        throw std::runtime_error(file + ": keine gesicherte Ansicht");
-    }
-    view.writtenAt = static_cast<int64_t>(when);
-    view.shownFileName = std::string(text.substr(at, nameSize));
-    view.utf8 = bytes.substr(at + nameSize + 1);
-    return view;
 }
 
 void RemoveRecovery(const std::string& file) {

@@ -54,6 +54,8 @@ private:
 std::vector<std::string> OfferableRecoveries();
 // Throws FileError, std::runtime_error for a file that is no recovery file.
 RecoveredView ReadRecovery(const std::string& file);
+// The same without the text (utf8 stays empty).
+RecoveredView ReadRecoveryHead(const std::string& file);
 void RemoveRecovery(const std::string& file);
 
 }  // namespace capdecode

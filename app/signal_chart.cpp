@@ -7,7 +7,6 @@
 #include <functional>
 #include <future>
 #include <limits>
-#include <queue>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -18,13 +17,6 @@ namespace {
 constexpr std::array kChartPorts{PortId::A1, PortId::B2, PortId::C3};
 
 static_assert(static_cast<int>(BitLevel::Low) == 0 && static_cast<int>(BitLevel::High) == 1);
-
-BitLevel LevelOf(char c) {
-    // One test that holds for nearly every bit, not one per value: the bits
-    // of a port line are as good as random to the branch predictor.
-    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
-    return digit <= 1 ? static_cast<BitLevel>(digit) : BitLevel::Unknown;
-}
 
 unsigned Bit(BitLevel level) {
     return 1u << static_cast<unsigned>(level);
@@ -112,11 +104,6 @@ void AddShownLines(SignalChartBuilder& builder, std::string_view piece, const Sh
 }
 
 }  // namespace
-
-int ChannelIndex(PortId port, int bit) {
-    const int portIdx = port == PortId::A1 ? 0 : port == PortId::B2 ? 1 : 2;
-    return portIdx * 8 + bit;
-}
 
 PortId ChannelPort(int channel) {
     return kChartPorts[static_cast<size_t>(channel / 8)];
@@ -210,7 +197,7 @@ void SignalChartBuilder::AddLine(std::string_view line) {
         if (!bits) break;
         for (int bit = 0; bit < 8; ++bit) {
             const size_t charIdx = static_cast<size_t>(7 - bit);
-            const BitLevel level = charIdx < bits->size() ? LevelOf((*bits)[charIdx]) : BitLevel::Unknown;
+            const BitLevel level = charIdx < bits->size() ? BitLevelOf((*bits)[charIdx]) : BitLevel::Unknown;
             SetLevel(ChannelIndex(lineClass.port, bit), level, lineIdx);
         }
         break;
@@ -294,108 +281,6 @@ std::string_view TimeMarkText(std::string_view line) {
     const std::string_view trimmed = TrimmedFront(line);
     if (!HasTimeLineShape(trimmed)) return {};
     return TrimmedFront(trimmed.substr(2, 8));
-}
-
-void WriteSignalVcd(const SignalChart& chart, const std::function<void(std::string_view)>& sink) {
-    constexpr int kTimeWire = kChannelCount;
-    constexpr int kPanicWire = kChannelCount + 1;
-    constexpr int kWires = kChannelCount + 2;
-    // Letters as identifiers: none can be read as a value.
-    auto code = [](int wire) { return static_cast<char>('A' + wire); };
-    auto levelChar = [](BitLevel level) { return level == BitLevel::Low ? '0' : level == BitLevel::High ? '1' : 'x'; };
-
-    std::string out =
-        "$comment capdecode signal chart: listing line n (from 0) at time 2n $end\n"
-        "$timescale 1 us $end\n"
-        "$scope module capdecode $end\n";
-    for (int channel = 0; channel < kChannelCount; ++channel) {
-        out += "$var wire 1 ";
-        out += code(channel);
-        out += ' ';
-        out += PortBitWireName(ChannelPort(channel), ChannelBit(channel));
-        out += " $end\n";
-    }
-    out += std::string("$var wire 1 ") + code(kTimeWire) + " Zeit $end\n";
-    out += std::string("$var wire 1 ") + code(kPanicWire) + " PANIC $end\n";
-    out += "$upscope $end\n$enddefinitions $end\n";
-
-    // Each wire's changes in time order, one after the other: a bit's level
-    // changes, a pulse's rise at 2n and fall at 2n + 1.
-    struct Wire {
-        const std::vector<LevelChange>* changes = nullptr;
-        const std::vector<int>* pulses = nullptr;
-        size_t next = 0;  // for pulses: two steps per mark
-        bool Done() const { return next >= (changes ? changes->size() : 2 * pulses->size()); }
-        int64_t Time() const {
-            return changes ? 2 * int64_t{(*changes)[next].lineIdx} : 2 * int64_t{(*pulses)[next / 2]} + int64_t(next % 2);
-        }
-    };
-    std::array<Wire, kWires> wires;
-    for (int channel = 0; channel < kChannelCount; ++channel) {
-        wires[static_cast<size_t>(channel)].changes = &chart.traces[static_cast<size_t>(channel)].changes;
-    }
-    wires[kTimeWire].pulses = &chart.Marks(MarkKind::Time);
-    wires[kPanicWire].pulses = &chart.Marks(MarkKind::Panic);
-    auto value = [&](const Wire& wire) {
-        return wire.changes ? levelChar((*wire.changes)[wire.next].level) : wire.next % 2 == 0 ? '1' : '0';
-    };
-
-    // The values at time 0 go into the dump of initial values.
-    out += "#0\n$dumpvars\n";
-    for (int w = 0; w < kWires; ++w) {
-        Wire& wire = wires[static_cast<size_t>(w)];
-        char initial = wire.changes ? 'x' : '0';
-        while (!wire.Done() && wire.Time() == 0) {
-            initial = value(wire);
-            ++wire.next;
-        }
-        out += initial;
-        out += code(w);
-        out += '\n';
-    }
-    out += "$end\n";
-
-    // Merged by time, wires in their order within a time.
-    using Next = std::pair<int64_t, int>;
-    std::priority_queue<Next, std::vector<Next>, std::greater<>> queue;
-    for (int w = 0; w < kWires; ++w) {
-        if (!wires[static_cast<size_t>(w)].Done()) queue.emplace(wires[static_cast<size_t>(w)].Time(), w);
-    }
-    int64_t time = 0;
-    while (!queue.empty()) {
-        const auto [at, w] = queue.top();
-        queue.pop();
-        Wire& wire = wires[static_cast<size_t>(w)];
-        if (at != time) {
-            time = at;
-            out += '#';
-            out += std::to_string(time);
-            out += '\n';
-        }
-        out += value(wire);
-        out += code(w);
-        out += '\n';
-        ++wire.next;
-        if (!wire.Done()) queue.emplace(wire.Time(), w);
-        if (out.size() >= 1 << 16) {
-            sink(out);
-            out.clear();
-        }
-    }
-    // Readers drop changes after the last timestamp; this one closes the last line.
-    const int64_t end = 2 * int64_t{chart.lineCount};
-    if (end > time) {
-        out += '#';
-        out += std::to_string(end);
-        out += '\n';
-    }
-    sink(out);
-}
-
-std::string SignalVcd(const SignalChart& chart) {
-    std::string vcd;
-    WriteSignalVcd(chart, [&](std::string_view bytes) { vcd += bytes; });
-    return vcd;
 }
 
 }  // namespace capdecode

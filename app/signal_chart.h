@@ -19,6 +19,14 @@ namespace capdecode {
 
 enum class BitLevel : uint8_t { Low, High, Unknown };
 
+// The level a bit text's character stands for: "0", "1", anything else unknown.
+inline BitLevel BitLevelOf(char c) {
+    // One test that holds for nearly every bit, not one per value: the bits
+    // of a port line are as good as random to the branch predictor.
+    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    return digit <= 1 ? static_cast<BitLevel>(digit) : BitLevel::Unknown;
+}
+
 // Lines [first, end) of the listing, e.g. those one pixel column of the chart covers.
 using LineRange = std::pair<int, int>;
 
@@ -27,7 +35,10 @@ constexpr size_t kMarkKinds = 6;
 
 // Channels are numbered A1 bits 0-7, B2 bits 0-7, C3 bits 0-7.
 constexpr int kChannelCount = 24;
-int ChannelIndex(PortId port, int bit);
+inline int ChannelIndex(PortId port, int bit) {
+    const int portIdx = port == PortId::A1 ? 0 : port == PortId::B2 ? 1 : 2;
+    return portIdx * 8 + bit;
+}
 PortId ChannelPort(int channel);
 int ChannelBit(int channel);
 
@@ -106,14 +117,5 @@ SignalChart ChartOfShownText(std::string_view text, size_t headerLines, const Sh
 
 // The time of a time line as it reads, e.g. "0:10: 4"; empty for other lines.
 std::string_view TimeMarkText(std::string_view line);
-
-// The traces as a value change dump (IEEE 1364): two time units per line, line
-// idx at time 2 * idx, so marks on neighbouring lines stay separate pulses;
-// the 24 bits as wires named by PortBitWireName, unknown as "x"; time lines
-// and panic lines as the pulse wires "Zeit" and "PANIC"; a final timestamp
-// after the last change.
-std::string SignalVcd(const SignalChart& chart);
-// The same text in pieces, for a file: sink receives them in order.
-void WriteSignalVcd(const SignalChart& chart, const std::function<void(std::string_view)>& sink);
 
 }  // namespace capdecode

@@ -1,6 +1,7 @@
 // capdecode-cli: the headless batch decoder. The same session as the desktop
 // program, one decode run per capture file named.
 
+#include "app/listing_vcd.h"
 #include "app/program_version.h"
 #include "app/session.h"
 #include "cli/batch.h"
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -120,21 +122,32 @@ int main(int argc, char** argv) {
         // Each file starts from an empty drive state, so a result never
         // depends on the files decoded before it; and, as each run of the
         // desktop program, from the decoder file as it is now.
-        const DecodeRunOptions options = AnnotatedRunOptions(session, cli->drive, cli->doors);
+        DecodeRunOptions options = AnnotatedRunOptions(session, cli->drive, cli->doors);
         const std::string capture = CaptureTarget(cli->captures[i]);
         CaptureOutcome outcome;
+        // The VCD is made while the listing is; one that cannot be made or
+        // put in place fails after the listing, which stands and is named.
+        std::optional<ListingVcdFile> vcd;
+        if (cli->vcd) {
+            try {
+                vcd.emplace(capture, targets[i]);
+                options.sinks.push_back(vcd->Sink());
+            } catch (const std::exception& e) {
+                outcome.error = FailureText(e);
+            }
+        }
         try {
             outcome.written = WriteListing(capture, targets[i], options);
         } catch (const std::bad_alloc& e) {  // a line of a file that is no capture, say
             throw std::runtime_error(capture + ": " + FailureText(e));
         }
-        if (cli->vcd) {
+        if (vcd) {
             try {
-                const std::string vcd = WriteListingVcd(capture, outcome.written);
+                const std::string name = vcd->Commit();
                 outcome.written += '\n';
-                outcome.written += vcd;
+                outcome.written += name;
             } catch (const std::exception& e) {
-                outcome.error = FailureText(e);  // the listing stands, and is named
+                outcome.error = FailureText(e);
             }
         }
         return outcome;

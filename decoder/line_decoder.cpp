@@ -105,7 +105,7 @@ bool AppendClassText(std::string& out, uint8_t type, uint8_t b1, uint8_t b2, uin
 
 }  // namespace
 
-void AppendDecodedLine(std::string_view input, std::string& out, DecodeRunState& run) {
+void AppendDecodedLine(std::string_view input, std::string& out, DecodeRunState& run, CaptureEvent* event) {
     const size_t start = out.size();
     std::string_view line = input;
     char filled[kFilledLength];
@@ -123,12 +123,14 @@ void AppendDecodedLine(std::string_view input, std::string& out, DecodeRunState&
     if (const std::string_view prefix = CheckColumns(line.data(), digits); !prefix.empty()) {
         out += prefix;
         out += line;
+        if (event != nullptr) event->malformed = true;
         return;
     }
     const uint8_t type = static_cast<uint8_t>(digits[0] * 16 + digits[1]);
     const uint8_t b1 = static_cast<uint8_t>(digits[2] * 16 + digits[3]);
     const uint8_t b2 = static_cast<uint8_t>(digits[4] * 16 + digits[5]);
     const uint8_t b3 = static_cast<uint8_t>(digits[6] * 16 + digits[7]);
+    if (event != nullptr) *event = {false, type, b1, b2, b3};
 
     if (type == kTimeRecordType) {
         FormatTimeRecord(out, b1, b2);

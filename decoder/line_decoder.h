@@ -26,11 +26,21 @@ struct DecodeRunState {
 // comes back as "--" + line, a bad hex digit as "??" + line. For single
 // lines: each call makes the state a run makes once.
 std::string DecodeCaptureLine(std::string_view line);
+// What a capture line turned out to be: a malformed line, listed with
+// "--" or "??", or an event with its four bytes (type 254 a time record).
+struct CaptureEvent {
+    bool malformed = true;
+    uint8_t type = 0;
+    uint8_t b1 = 0;
+    uint8_t b2 = 0;
+    uint8_t b3 = 0;
+};
+
 // The same appended to out, with the run's own state: the form a decode run
 // calls once per line, so the line is made where it is written. Appends
 // nothing when nothing is to be listed. DecodeCaptureLine uses the
-// program-wide LastCopyText.
-void AppendDecodedLine(std::string_view line, std::string& out, DecodeRunState& run);
+// program-wide LastCopyText. With event, says what the line was.
+void AppendDecodedLine(std::string_view line, std::string& out, DecodeRunState& run, CaptureEvent* event = nullptr);
 
 // For a line of eleven bytes or more: "--" or "??" when it is listed as a
 // malformed line (that prefix, then the line), else empty. Lets a line too

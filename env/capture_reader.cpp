@@ -151,12 +151,18 @@ bool CaptureLineReader::ReadLineAcrossBlocks(std::string_view& line) {
         } else {
             line = std::string_view(from, length);
         }
+        // Over the limit, it is given as a line that continues, with nothing more.
+        if (line.size() > limit_) continues_ = givenWhole_ = true;
         return true;
     }
 }
 
 bool CaptureLineReader::ReadMore(std::string_view& part) {
     part = {};
+    if (givenWhole_) {
+        givenWhole_ = continues_ = false;
+        return true;
+    }
     while (continues_) {
         if (pos_ == end_) {
             if (markReached_ || !Fill()) {

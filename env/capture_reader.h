@@ -72,7 +72,7 @@ public:
         if (!skipLineFeed_ && !continues_ && end_ - pos_ >= 2) {
             const char* from = buffer_.get() + pos_;
             const size_t length = FindCarriageReturn(from, end_ - pos_ - 1);
-            if (length < end_ - pos_ - 1) {
+            if (length < end_ - pos_ - 1 && length <= limit_) {
                 pos_ += length + 1;
                 if (buffer_[pos_] == '\n') ++pos_;
                 line = std::string_view(from, length);
@@ -125,6 +125,7 @@ private:
     bool ended_ = false;
     bool skipLineFeed_ = false;
     bool continues_ = false;
+    bool givenWhole_ = false;  // a line over the limit that was in the buffer whole: no more parts
     size_t limit_ = SIZE_MAX;
     std::string carry_;  // a line that crosses buffers
 };

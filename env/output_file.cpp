@@ -1,6 +1,7 @@
 #include "env/output_file.h"
 
 #include "env/full_path.h"
+#include "env/log_files.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -69,6 +70,14 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+// Closes a second descriptor of fd, which a network file system answers
+// with the outcome of the writes it still held back; false, errno set, when
+// they failed.
+bool FlushedByClose(int fd) {
+    const int second = ::dup(fd);
+    return second >= 0 && ::close(second) == 0;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -81,8 +90,12 @@ int TakeSlot(const std::string& name) {
         // Not through a link: the name is in a folder others may write to.
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return -1;  // not a file of ours
-            throw FileError(errno, name);
+            const int err = errno;
+            // A file that is there but not ours to open (another user's
+            // leftover, a link, a folder) leaves the slot to it.
+            struct stat there {};
+            if (::lstat(name.c_str(), &there) == 0) return -1;
+            throw FileError(err, name);
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
@@ -211,7 +224,17 @@ void OutputFile::State::OpenInPlace() {
     // A FIFO waits for its reader, as any writer of one does.
     stream = !S_ISREG(old.st_mode);
     fd = OpenFile(target, stream ? O_WRONLY : O_RDWR, options.kinds);
-    if (!stream) KeepOldContent();
+    if (stream) return;
+    // Two writers in place take turns, so that the file is one of theirs whole.
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            const int err = errno;
+            ::close(fd);
+            fd = -1;
+            throw FileError(err, fileName);
+        }
+    }
+    KeepOldContent();
 }
 
 void OutputFile::State::DropBackup() {
@@ -238,10 +261,13 @@ std::string OutputFile::State::Restore() noexcept {
         return {};
     }
     if (backupFd >= 0) {
-        // The copy is what is left of the old file: it stays, and is named.
+        // The copy is what is left of the old file: it stays, under a name
+        // the next write of the target does not take for a leftover.
+        std::string kept = backupName.substr(0, backupName.rfind('-')) + "-alt-" + std::to_string(::getpid()) + ".txt";
+        if (::rename(backupName.c_str(), kept.c_str()) != 0) kept = backupName;
         ::close(backupFd);
         backupFd = -1;
-        return " (alter Inhalt nicht wiederhergestellt; er liegt in " + backupName + ")";
+        return " (alter Inhalt nicht wiederhergestellt; er liegt in " + kept + ")";
     }
     return " (alter Inhalt nicht wiederhergestellt)";
 }
@@ -317,6 +343,7 @@ void OutputFile::Commit() {
             if (end < 0 || ::ftruncate(s.fd, end) != 0) err = errno;
         }
         if (err == 0 && s.options.sync && !s.stream && ::fsync(s.fd) != 0) err = errno;
+        if (err == 0 && !FlushedByClose(s.fd)) err = errno;
         if (err != 0) {
             const std::string note = Abandon();
             throw FileError(err, s.fileName + note);
@@ -332,7 +359,9 @@ void OutputFile::Commit() {
     const mode_t mode = s.options.mode != 0 ? static_cast<mode_t>(s.options.mode)
                         : s.existed         ? (s.old.st_mode & 07777)
                                             : (0666 & ~CurrentUmask());
-    if (::fchmod(s.fd, mode) != 0 || (s.options.sync && ::fsync(s.fd) != 0)) err = errno;
+    // A network file system tells of a failed write only at a close: a
+    // second descriptor is closed, so that this one keeps its lock.
+    if (::fchmod(s.fd, mode) != 0 || (s.options.sync && ::fsync(s.fd) != 0) || !FlushedByClose(s.fd)) err = errno;
     // Renamed while still locked, so that no other writer takes it for a
     // killed run's leftover in between.
     if (err == 0 && ::rename(s.tempName.c_str(), s.target.c_str()) != 0) err = errno;
@@ -366,6 +395,10 @@ std::string OutputFile::Abandon() noexcept {
 }
 
 void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes) {
+    // The program's own folders hold only its own files.
+    if (const char* folder = OwnFolderRole(fileName)) {
+        throw std::runtime_error(fileName + ": die Datei läge " + folder + " und wird nicht geschrieben");
+    }
     OutputFile out(fileName, {true, FileKinds::PlainOnly});
     if (const int err = WriteFully(out.Descriptor(), bytes.data(), bytes.size(), -1)) {
         const std::string note = out.Abandon();

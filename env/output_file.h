@@ -65,7 +65,8 @@ private:
 };
 
 // Replaces fileName's content with bytes through an OutputFile, through to
-// the disk. Throws FileError, std::runtime_error for a FIFO or device.
+// the disk. Throws FileError, std::runtime_error for a FIFO or device and for
+// a name in one of the program's own folders (OwnFolderRole).
 void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes);
 
 }  // namespace capdecode

@@ -75,6 +75,9 @@ public:
     void Flush();
     void Close();
 
+    int Descriptor() const { return fd_; }
+    const std::string& FileName() const { return fileName_; }
+
 private:
     void FlushBuffer();
     void WriteAll(std::string_view bytes);

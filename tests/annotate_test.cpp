@@ -189,15 +189,6 @@ TEST(ShiftText, IndentsMatchingLines) {
     }
 }
 
-TEST(SpinValue, WholeNumbersOnly) {
-    EXPECT_EQ(SpinValue("25"), 25);
-    EXPECT_EQ(SpinValue("-4"), -4);
-    EXPECT_EQ(SpinValue("+7"), 7);
-    EXPECT_EQ(SpinValue("abc"), 0);
-    EXPECT_EQ(SpinValue("4x"), 0);
-    EXPECT_EQ(SpinValue(""), 0);
-    EXPECT_EQ(SpinValue("99999999999"), 0);
-}
 
 }  // namespace
 }  // namespace capdecode

@@ -917,8 +917,7 @@ TEST_F(CliTest, AnEndlessLineStaysInBoundedMemoryAndMeetsTheSizeLimit) {
                                      "bash -c 'ulimit -v 300000; ulimit -f 20000; exec \"$0\" \"$@\"'");
         EXPECT_EQ(run.exitCode, 1) << jobs;
         EXPECT_EQ(run.out, dir_.File("daten/gestoert.TXT") + "\n") << jobs;
-        // A line of a stream that cannot be read again waits in a temporary file.
-        EXPECT_EQ(run.err, "capdecode-cli: /dev/zero (temporäre Datei einer langen Zeile): File too large\n") << jobs;
+        EXPECT_EQ(run.err, "capdecode-cli: " + dir_.File("daten/zTXT") + ": File too large\n") << jobs;
         EXPECT_FALSE(std::filesystem::exists(dir_.File("daten/zTXT"))) << jobs << ": nothing put in place";
         for (const auto& entry : std::filesystem::directory_iterator(dir_.File("daten"))) {
             EXPECT_NE(entry.path().filename().string().rfind(".capdecode-", 0), 0u) << entry.path();

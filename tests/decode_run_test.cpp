@@ -1,17 +1,23 @@
 #include "app/decode_run.h"
+#include "app/listing_vcd.h"
+#include "app/signal_vcd.h"
 #include "app/session.h"
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
 #include "env/capture_reader.h"
 #include "env/environment.h"
+#include "env/ini_store.h"
 #include "tests/program_test.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace capdecode {
@@ -148,25 +154,102 @@ TEST_F(DecodeRunTest, LongLinesGoInPartsWithTheSameBytes) {
         const size_t names = listing.find("List-File erzeugt");
         return names == std::string::npos ? listing : listing.substr(listing.find('\n', names));
     };
+    // A FIFO cannot be read again, nor can a pipe standing for standard output.
+    const auto throughFifo = [&](const std::string& capture, const std::function<std::string(const std::string&)>& run) {
+        const std::string fifo = dir_.File("pipe.cap");
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] { WriteBytes(fifo, capture); });
+        const std::string listing = run(fifo);
+        writer.join();
+        std::filesystem::remove(fifo);
+        return listing;
+    };
+    const auto toPipe = [&](const std::string& captureFile, const DecodeRunOptions& options) {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            try {
+                WriteListingTo(captureFile, kStandardStream, options);
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        std::string listing;
+        char chunk[1 << 16];
+        for (ssize_t got; (got = ::read(fds[0], chunk, sizeof chunk)) > 0;) listing.append(chunk, static_cast<size_t>(got));
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(status, 0);
+        return listing;
+    };
     for (const auto& c : cases) {
         for (const bool annotated : {false, true}) {
             const std::string what = std::string(c.name) + (annotated ? ", annotated" : "");
             WriteBytes(dir_.File("run.cap"), c.capture);
-            options_ = AnnotatedRunOptions(session, annotated, annotated);
-            const std::string expected = ReadBytes(WriteListing(dir_.File("run.cap"), options_));
-            options_ = AnnotatedRunOptions(session, annotated, annotated);
-            options_.longLineBytes = 512;
-            EXPECT_TRUE(ReadBytes(WriteListing(dir_.File("run.cap"), options_)) == expected) << what;
-
-            ASSERT_EQ(::mkfifo(dir_.File("pipe.cap").c_str(), 0600), 0);
-            std::thread writer([&] { WriteBytes(dir_.File("pipe.cap"), c.capture); });
-            options_ = AnnotatedRunOptions(session, annotated, annotated);
-            options_.longLineBytes = 512;
-            const std::string fromPipe = ReadBytes(WriteListing(dir_.File("pipe.cap"), options_));
-            writer.join();
-            std::filesystem::remove(dir_.File("pipe.cap"));
-            EXPECT_TRUE(afterNames(fromPipe) == afterNames(expected)) << what << ", from a FIFO";
+            const auto options = [&](size_t longLineBytes) {
+                DecodeRunOptions o = AnnotatedRunOptions(session, annotated, annotated);
+                o.longLineBytes = longLineBytes;
+                return o;
+            };
+            const std::string expected = afterNames(ReadBytes(WriteListing(dir_.File("run.cap"), options(1 << 20))));
+            EXPECT_TRUE(afterNames(ReadBytes(WriteListing(dir_.File("run.cap"), options(512)))) == expected) << what;
+            EXPECT_TRUE(afterNames(throughFifo(c.capture, [&](const std::string& fifo) {
+                            return ReadBytes(WriteListing(fifo, options(512)));
+                        })) == expected)
+                << what << ", from a FIFO";
+            EXPECT_TRUE(afterNames(toPipe(dir_.File("run.cap"), options(512))) == expected) << what << ", into a pipe";
+            EXPECT_TRUE(afterNames(throughFifo(c.capture, [&](const std::string& fifo) {
+                            return toPipe(fifo, options(512));
+                        })) == expected)
+                << what << ", from a FIFO into a pipe";
         }
+    }
+}
+
+// The VCD a run makes as it writes, from the decoder's facts where it can,
+// against the chart built from the listing's lines as the desktop view
+// splits them (a lone LF ends a line there too).
+TEST_F(DecodeRunTest, VcdMadeWhileDecodingIsTheChartOfTheListing) {
+    // Error texts that hold port tags, which the chart reads as port lines.
+    IniStore = std::make_unique<MemIniStore>(MemIniStore::FromText("[3:17]\n5=PORT[B2]   [11110000] im Text\n"));
+    const char* lines[] = {
+        "06,B2,12,05", "06,A1,FF,00", "06,C3,05,01", "06,05,00,01", "FE,10,0E,00", "09,03,11,05", "09,04,01,02",
+        "01,03,80,00", "07,05,2D,10", "08,00,C3,02", "; PORT[C3]   [11111111] im Kommentar", "; a\nb\nPORT[A1]   [1]",
+        "abc", "01,02,03,4G", "", "06,B2,00,05", "04,01,02,03",
+    };
+    std::mt19937 random(7);
+    Session session;
+    for (int round = 0; round < 40; ++round) {
+        std::string capture;
+        const int count = 1 + static_cast<int>(random() % 120);
+        for (int i = 0; i < count; ++i) {
+            capture += lines[random() % std::size(lines)];
+            if (random() % 29 == 0) capture += std::string(600 + random() % 900, 'q');  // long, for a 512-byte limit
+            capture += "\r\n";
+        }
+        const bool annotated = round % 2 == 1;
+        WriteBytes(dir_.File("run.cap"), capture);
+        DecodeRunOptions options = AnnotatedRunOptions(session, annotated, annotated);
+        options.longLineBytes = 512;
+        std::string streamed;
+        ListingVcd vcd([&](std::string_view bytes) { streamed += bytes; });
+        options.sinks.push_back(&vcd);
+        const std::string listing = ReadBytes(WriteListing(dir_.File("run.cap"), options));
+        ASSERT_FALSE(vcd.Failure());
+
+        std::vector<std::string> viewLines;
+        for (size_t pos = 0; pos < listing.size();) {
+            const size_t end = std::min(listing.find_first_of("\r\n", pos), listing.size());
+            viewLines.push_back(listing.substr(pos, end - pos));
+            pos = end + (listing.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        }
+        EXPECT_EQ(streamed, SignalVcd(BuildSignalChart(viewLines))) << "round " << round;
     }
 }
 
@@ -327,7 +410,7 @@ TEST_F(DecodeRunTest, OutputsNeverOverwriteTheProgramsOwnFilesOrACapture) {
         const std::string before = ReadBytes(c.kept);
         try {
             const std::string listing = WriteListing(c.capture, options_);
-            WriteListingVcd(c.capture, listing);
+            ListingVcdFile vcd(c.capture, listing);
             ADD_FAILURE() << c.capture << ": written";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();

@@ -3,6 +3,8 @@
 
 #include "annotate/drive_annotation.h"
 #include "app/decode_run.h"
+#include "app/listing_vcd.h"
+#include "app/signal_vcd.h"
 #include "app/line_classifier.h"
 #include "app/listing_tools.h"
 #include "app/qt/error_report.h"
@@ -102,7 +104,8 @@ private slots:
     void toolEditsOnlyTheLinesItChanges();
     void toolsKeepCharactersTheFileCannotHold();
     void failedToolLeavesViewAndDriveStateAsTheyWere();
-    void droppedCaptureIsDecoded();
+    void droppedFilesAreDecodedOrShown();
+    void openDialogDecodesACaptureAndShowsAListing();
     void germanToolkitTexts();
     void statusPanelsShowTheirWholeTexts();
     void warningsGoBesideThePanels();
@@ -125,6 +128,8 @@ private slots:
     void closeRequestDuringALoadWaitsForItsEnd();
     void dropDuringALoadIsRefused();
     void clearIsOneUndoStep();
+    void shiftTextTakesTheBoxsTextAsItStands();
+    void horizontalScrollFollowsTheWidestLineShown();
     void decodeOverUnsavedEditsKeepsThemAsThePreviousView();
     void closingWithUnsavedEditsKeepsThemForTheNextStart();
 
@@ -309,10 +314,18 @@ void GuiTest::namesThatAreNotUtf8OpenTheirFiles() {
     const std::string listing = dir_->File("data/St\xF6rung.TXT");
     WriteBytes(capture, "06,B2,12,05\r\n");
     form_->PointFileListAt(dir_->File("data"));
-    ClickFileListEntry(QString("St\uFFFDrung.cap"));
+    // Shown as its Windows-1252 characters, wherever the name is shown.
+    ClickFileListEntry(QString("St\u00F6rung.cap"));
     QCOMPARE(form_->CaptureFileName, capture);
     QCOMPARE(form_->ShownFileName, listing);
     QVERIFY(errors_.isEmpty());
+    QCOMPARE(form_->windowTitle(), QString::fromStdString(dir_->File("data/St\u00F6rung.cap")));
+    QCOMPARE(StatusText(3), "   " + QString::fromStdString(dir_->File("data/St\u00F6rung.TXT")));
+    const std::string missing = dir_->File("data/Fehlt\xE4.cap");
+    form_->DecodeChosenFile(missing);
+    QCOMPARE(errors_.size(), 1);
+    QVERIFY2(errors_.front().contains("Fehlt\u00E4.cap"), qPrintable(errors_.front()));
+    errors_.clear();
 
     // Saved under the name proposed, it is the same file.
     form_->chooseSaveFile = [](const QString&, const QString& proposed) { return proposed; };
@@ -609,27 +622,53 @@ void GuiTest::toolsKeepCharactersTheFileCannotHold() {
     QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString("cd\nij\nop"));
 }
 
-void GuiTest::droppedCaptureIsDecoded() {
+void GuiTest::droppedFilesAreDecodedOrShown() {
     QWidget* viewport = form_->Editor()->viewport();
     const QPoint centre = viewport->rect().center();
-    // Another file is not taken, not even as its name for text.
-    QMimeData other;
-    other.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir_->File("data/notes.txt")))});
-    QDragEnterEvent refused(centre, Qt::CopyAction | Qt::MoveAction, &other, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &refused);
-    QVERIFY(!refused.isAccepted());
-
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir_->File("data/b.cap")))});
-    QDragEnterEvent enter(centre, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &enter);
-    QVERIFY(enter.isAccepted());
-    QCOMPARE(enter.dropAction(), Qt::CopyAction);  // a move would have the file manager delete the capture
-    QDropEvent drop(QPointF(centre), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &drop);
-    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    const auto dropped = [&](const std::string& file, Qt::DropActions actions) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+        QDragEnterEvent enter(centre, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        if (!enter.isAccepted()) return false;
+        // A move would have the file manager delete the file.
+        if (enter.dropAction() != Qt::CopyAction) return false;
+        QDropEvent drop(QPointF(centre), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        return drop.dropAction() == Qt::CopyAction;
+    };
+    QVERIFY(dropped(dir_->File("data/b.cap"), Qt::CopyAction | Qt::MoveAction));
     QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
     QCOMPARE(form_->windowTitle(), QString("QEl Corvan55 Decode"));  // like "Dekode": caption unchanged
+
+    // A saved listing is shown as it is, not decoded.
+    WriteBytes(dir_->File("data/saved.LST"), "  128   PORT[B2]   [10100000]\r\n");
+    QVERIFY(dropped(dir_->File("data/saved.LST"), Qt::CopyAction | Qt::MoveAction));
+    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/saved.LST")));
+    QCOMPARE(form_->Editor()->text(), QString("  128   PORT[B2]   [10100000]"));
+    QVERIFY(!std::filesystem::exists(dir_->File("data/saved.TXT")));
+    QVERIFY(!dropped(dir_->File("data/saved.LST"), Qt::MoveAction));
+}
+
+void GuiTest::openDialogDecodesACaptureAndShowsAListing() {
+    WriteBytes(dir_->File("data/saved.lst"), "eine Liste\r\n");
+    QString chosen = QString::fromStdString(dir_->File("data/saved.lst"));
+    bool asListing = true;
+    bool startedWithListingFilter = false;
+    form_->chooseFileToOpen = [&](const QString&, const QString&, bool listing) {
+        startedWithListingFilter = listing;
+        return MainWindow::FileChoice{chosen, asListing};
+    };
+    QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(startedWithListingFilter);
+    QCOMPARE(form_->Editor()->text(), QString("eine Liste"));
+    QCOMPARE(QString::fromStdString(form_->ShownFileName), chosen);
+
+    chosen = QString::fromStdString(dir_->File("data/b.cap"));
+    asListing = false;
+    Click("BitBtn1");
+    QVERIFY(!startedWithListingFilter);
+    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
 }
 
 void GuiTest::germanToolkitTexts() {
@@ -845,7 +884,11 @@ void GuiTest::signalChartExports() {
         return QString::fromStdString(dir_->File("desktop.vcd"));
     };
     Click("ExportVcd");
-    QCOMPARE(WriteListingVcd(dir_->File("data/lf.cap"), dir_->File("data/lf.TXT")), dir_->File("data/lf.vcd"));
+    DecodeRunOptions options;
+    ListingVcdFile batchVcd(dir_->File("data/lf.cap"), dir_->File("data/lf.TXT"));
+    options.sinks.push_back(batchVcd.Sink());
+    WriteListing(dir_->File("data/lf.cap"), options);
+    QCOMPARE(batchVcd.Commit(), dir_->File("data/lf.vcd"));
     QCOMPARE(ReadBytes(dir_->File("data/lf.vcd")), ReadBytes(dir_->File("desktop.vcd")));
 
     // A picture that cannot be written says why.
@@ -1388,6 +1431,20 @@ void GuiTest::decodeOverUnsavedEditsKeepsThemAsThePreviousView() {
     QVERIFY(restore->isVisible());
     restore->click();
     QCOMPARE(view->text(), edited);
+
+    // Two slips in a row: each text comes back, the last first.
+    ClickFileListEntry("b.cap");
+    view->GoToLine(9);
+    QTest::keyClicks(view, "zweite ");
+    const QString second = view->text();
+    ClickFileListEntry("A.CAP");
+    QCOMPARE(KeptViews(*dir_).size(), 2);
+    restore->click();
+    QCOMPARE(view->text(), second);
+    restore->click();  // the second goes back, the first comes
+    QCOMPARE(view->text(), edited);
+    restore->click();
+    QCOMPARE(view->text(), second);
 }
 
 void GuiTest::closingWithUnsavedEditsKeepsThemForTheNextStart() {
@@ -1435,6 +1492,48 @@ void GuiTest::closingWithUnsavedEditsKeepsThemForTheNextStart() {
     QCOMPARE(form_->Editor()->text(), QString("Editor"));
     form_->close();
     QVERIFY(KeptViews(*dir_).isEmpty());
+}
+
+void GuiTest::shiftTextTakesTheBoxsTextAsItStands() {
+    const struct {
+        const char* typed;
+        int blanks;
+    } cases[] = {
+        {"25", 25}, {"-4", 0}, {"+7", 7}, {"", 0}, {"abc", 0}, {"4x", 0}, {"99999999999", 0},
+    };
+    auto* box = Find<QSpinBox>("SpinEdit1");
+    Find<QLineEdit>("Edit1")->setText("PORT[B2]");
+    for (const auto& c : cases) {
+        form_->Editor()->setText("  128   PORT[B2]   [10100000]");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, c.typed);
+        Click("Button1");  // the button takes the keyboard first
+        QCOMPARE(form_->Editor()->text(), QString(c.blanks, ' ') + "  128   PORT[B2]   [10100000]");
+    }
+
+    // A search text taken with its line end matches no line, and that is said.
+    form_->Editor()->setText("  128   PORT[B2]   [10100000]\nnext");
+    form_->Editor()->setSelection(0, 0, 1, 0);
+    Click("Button2");
+    QVERIFY(Find<QLineEdit>("Edit1")->text().endsWith('\n'));
+    Click("Button1");
+    QCOMPARE(form_->statusBar()->currentMessage(), QString("Suchtext enth\u00E4lt ein Zeilenende: keine Zeile verschoben"));
+    QCOMPARE(form_->Editor()->text(), QString("  128   PORT[B2]   [10100000]\nnext"));
+}
+
+void GuiTest::horizontalScrollFollowsTheWidestLineShown() {
+    ShowListing(ListingLines(kEvents));
+    ListingView* view = form_->Editor();
+    const QScrollBar* bar = view->horizontalScrollBar();
+    view->viewport()->grab();  // the width is measured as the lines are drawn
+    QCOMPARE(bar->maximum(), 0);  // every line fits
+    ShowListing(ListingLines({"   16   RD " + std::string(400, 'x')}));
+    view->viewport()->grab();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const long wide = view->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, 0UL, std::string(411, 'x').c_str());
+    QVERIFY2(bar->maximum() + bar->pageStep() <= wide + 40, "no empty space to scroll to");
 }
 
 QTEST_MAIN(GuiTest)

@@ -17,7 +17,10 @@ install)
     share/capdecode/examples/daten/COR55-0.CAP
     share/capdecode/help/capdecode-hilfe.html
     share/icons/hicolor/scalable/apps/capdecode.svg
-    share/man/man1/capdecode-cli.1
+    share/man/man1/capdecode-cli.1.gz
+    share/man/man1/capdecode.1.gz
+    share/doc/capdecode/copyright
+    share/doc/capdecode/changelog.gz
     share/metainfo/de.capdecode.capdecode.metainfo.xml
     share/mime/packages/capdecode.xml
   )
@@ -44,8 +47,10 @@ validate)
   version=$("$work/prefix/bin/capdecode-cli" --version | cut -d' ' -f2)
   grep -q "<release version=\"$version\"" "$work/prefix/share/metainfo/de.capdecode.capdecode.metainfo.xml" ||
     { echo "the metadata's release is not $version"; status=1; }
-  grep -q "^\.TH .* \"capdecode ${version%.*}\"" "$work/prefix/share/man/man1/capdecode-cli.1" ||
-    { echo "the man page's version is not ${version%.*}"; status=1; }
+  for page in capdecode-cli.1 capdecode.1; do
+    zgrep -q "^\.TH .* \"capdecode ${version%.*}\"" "$work/prefix/share/man/man1/$page.gz" ||
+      { echo "the version of man page $page is not ${version%.*}"; status=1; }
+  done
   exit $status
   ;;
 package)
@@ -61,6 +66,9 @@ package)
   for f in ./usr/bin/capdecode ./usr/bin/capdecode-cli ./usr/share/capdecode/help/capdecode-hilfe.html; do
     grep -q " $f\$" "$work/contents" || { echo "not in the package: $f"; status=1; }
   done
+  # Debian's own check of the package: any error or warning fails.
+  out=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+  [ -z "$out" ] || { echo "lintian:"; echo "$out"; status=1; }
   exit $status
   ;;
 open-capture)

@@ -1,5 +1,6 @@
 #include "app/port_bit_names.h"
 #include "app/signal_chart.h"
+#include "app/signal_vcd.h"
 #include "app/view_text.h"
 
 #include <gtest/gtest.h>

@@ -189,6 +189,29 @@ TEST(OutputFile, ALeftoverOfAKilledRunGoesWithTheNextWriteButNotOneInUse) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
+TEST(OutputFile, AnotherUsersLeftoverLeavesItsSlotToIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can leave a file another user cannot open";
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0777);
+    const std::string file = dir.File("list.TXT");
+    WriteBytes(TemporaryNameFor(file, 0), "root's");
+    ::chmod(TemporaryNameFor(file, 0).c_str(), 0600);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        try {
+            ReplaceFileAtomically(file, "new");
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadBytes(file), "new");
+}
+
 TEST(OutputFile, AFileWrittenInPlaceGetsItsOldContentBackWhenTheWriteFails) {
     TempDir dir;
     const std::string file = dir.File("list.TXT");

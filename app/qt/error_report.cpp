@@ -1,5 +1,6 @@
 #include "app/qt/error_report.h"
 
+#include "app/qt/file_names.h"
 #include "env/text_file.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ void ReportFailure(const QString& message) {
 
 void ReportFailure(const std::exception& failure) {
     // System messages and file names come in the locale's 8-bit encoding.
-    ReportFailure(QString::fromLocal8Bit(FailureText(failure)));
+    ReportFailure(SystemText(FailureText(failure)));
 }
 
 }  // namespace capdecode

@@ -110,6 +110,9 @@ void ListingView::Configure() {
     setWrapMode(QsciScintilla::WrapNone);
     setEolMode(QsciScintilla::EolUnix);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The horizontal range follows the widest line shown, not a fixed width.
+    SendScintilla(Sci::SCI_SETSCROLLWIDTHTRACKING, 1UL);
+    SendScintilla(Sci::SCI_SETSCROLLWIDTH, 1UL);
     SendScintilla(Sci::SCI_SETLEXER, static_cast<unsigned long>(Sci::SCLEX_CONTAINER));
     for (unsigned long margin = 0; margin < 5; ++margin) SendScintilla(Sci::SCI_SETMARGINWIDTHN, margin, 0L);
     SendScintilla(Sci::SCI_SETMARGINTYPEN, 0UL, static_cast<long>(Sci::SC_MARGIN_NUMBER));
@@ -196,6 +199,7 @@ void ListingView::SetContent(ViewText&& text) {
     SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     SendScintilla(Sci::SCI_SETSAVEPOINT);
+    SendScintilla(Sci::SCI_SETSCROLLWIDTH, 1UL);  // measured again from the lines the new text shows
     unsavedText_ = false;
 }
 

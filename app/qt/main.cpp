@@ -40,6 +40,14 @@ void CloseOnEndingSignals(MainWindow& window, QObject& owner) {
         char bytes[16];
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
+        // A second signal ends the program at once, also when the unsaved
+        // view could not be kept and the window stays open.
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == OnEndingSignal) {
+                std::signal(signal, SIG_DFL);
+            }
+        }
         window.close();
     });
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {

@@ -13,6 +13,7 @@
 #include "app/qt/plain_text.h"
 #include "app/qt/show_window.h"
 #include "app/qt/signal_chart_window.h"
+#include "app/qt/whole_number_box.h"
 #include "app/view_text.h"
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
@@ -102,17 +103,24 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-QString DefaultChooseCaptureFile(QWidget* parent, const QString& folder, const QString& proposed) {
+constexpr const char* kCaptureFilter = "QEl-Capture(CAP) (*.CAP *.cap *.Cap)";
+constexpr const char* kListingFilter = "Listen (*.lst *.txt)";
+
+MainWindow::FileChoice DefaultChooseFileToOpen(QWidget* parent, const QString& folder, const QString& proposed,
+                                               bool listing) {
     QFileDialog dialog(parent);
     dialog.setObjectName("OpenDialog1");
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
-    // Linux matches file names with case; the controller's captures come as .CAP and .cap.
-    dialog.setNameFilter("QEl-Capture(CAP) (*.CAP *.cap *.Cap)");
+    // Linux matches file names with case; the controller's captures come as
+    // .CAP and .cap, saved listings as .LST and .lst.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilters({kCaptureFilter, kListingFilter});
+    dialog.selectNameFilter(listing ? kListingFilter : kCaptureFilter);
     if (!folder.isEmpty()) dialog.setDirectory(folder);
     dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front();
+    return {dialog.selectedFiles().front(), dialog.selectedNameFilter() == kListingFilter};
 }
 
 QString DefaultChooseSaveFile(QWidget* parent, const QString& title, const QString& proposed) {
@@ -154,8 +162,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     resize(1040, 764);
     setAcceptDrops(true);
 
-    chooseCaptureFile = [this](const QString& folder, const QString& proposed) {
-        return DefaultChooseCaptureFile(this, folder, proposed);
+    chooseFileToOpen = [this](const QString& folder, const QString& proposed, bool listing) {
+        return DefaultChooseFileToOpen(this, folder, proposed, listing);
     };
     chooseSaveFile = [this](const QString& title, const QString& proposed) {
         return DefaultChooseSaveFile(this, title, proposed);
@@ -364,9 +372,8 @@ QWidget* MainWindow::BuildSidePanel() {
     auto* shift = MakeButton(textTools, "Button1", "Shift Text", 63, 25);
     shift->move(4, 62);
     connect(shift, &QPushButton::clicked, this, &MainWindow::ShiftLinesWithText);
-    shiftBlanks_ = new QSpinBox(textTools);
+    shiftBlanks_ = new WholeNumberBox(textTools);
     shiftBlanks_->setObjectName("SpinEdit1");
-    shiftBlanks_->setRange(INT_MIN, INT_MAX);  // no bounds
     shiftBlanks_->setValue(25);
     shiftBlanks_->setGeometry(72, 61, 43, 26);
     column->addWidget(textTools);
@@ -408,6 +415,7 @@ QWidget* MainWindow::BuildListingArea(QWidget* parent) {
     shortcut(QKeySequence(Qt::Key_F3), [this] { findBar_->FindNext(); });
     shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findBar_->FindPrevious(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { GoToLineNumber(); });
+    shortcut(QKeySequence::Open, [this] { ChooseListingToShow(); });
     return area;
 }
 
@@ -429,7 +437,7 @@ void MainWindow::ShowWarnings() {
     const std::vector<std::string> warnings = TakeWarnings();
     if (warnings.empty()) return;
     QStringList texts;
-    for (const std::string& warning : warnings) texts << QString::fromLocal8Bit(warning);  // system messages, file names
+    for (const std::string& warning : warnings) texts << SystemText(warning);  // system messages, file names
     warningPanel_->setText(texts.join("  |  "));
     warningPanel_->setToolTip(PlainToolTip(texts.join("\n")));
     warningPanel_->show();
@@ -470,14 +478,25 @@ static FullLineOf FullLinesOf(const ListingView* view) {
 bool MainWindow::KeepPreviousView() {
     if (!editor_->HasUnsavedEdits() || editor_->Utf8Text().empty()) return true;
     try {
-        previousView_.Write(ShownFileName, editor_->Utf8Text(), FullLinesOf(editor_));
+        auto kept = std::make_unique<HeldRecovery>("vorher");
+        kept->Write(ShownFileName, editor_->Utf8Text(), FullLinesOf(editor_));
+        previousViews_.push_back(std::move(kept));
     } catch (const std::exception& e) {
         ReportFailure("Die ungesicherte Ansicht kann nicht aufbewahrt werden und bleibt stehen: " +
-                      QString::fromLocal8Bit(FailureText(e)));
+                      SystemText(FailureText(e)));
         return false;
     }
-    restorePrevious_->show();
+    ShowPreviousViews();
     return true;
+}
+
+void MainWindow::ShowPreviousViews() {
+    restorePrevious_->setVisible(!previousViews_.empty());
+    restorePrevious_->setToolTip(
+        previousViews_.size() == 1
+            ? QString("Die ungesicherte Ansicht, die die letzte Dekodierung ersetzt hat")
+            : QString("Die letzte von %1 ungesicherten Ansichten, die Dekodierungen ersetzt haben")
+                  .arg(previousViews_.size()));
 }
 
 void MainWindow::ShowRecoveredView(const RecoveredView& view) {
@@ -488,19 +507,22 @@ void MainWindow::ShowRecoveredView(const RecoveredView& view) {
 }
 
 void MainWindow::RestorePreviousView() {
+    if (previousViews_.empty()) return;
     try {
-        const RecoveredView view = previousView_.Read();
+        const RecoveredView view = previousViews_.back()->Read();
+        std::unique_ptr<HeldRecovery> restored = std::move(previousViews_.back());
+        previousViews_.pop_back();
         // The text shown now takes its place, if it is unsaved too.
-        if (editor_->HasUnsavedEdits() && !editor_->Utf8Text().empty()) {
-            previousView_.Write(ShownFileName, editor_->Utf8Text(), FullLinesOf(editor_));
-        } else {
-            previousView_.Remove();
+        if (!KeepPreviousView()) {
+            previousViews_.push_back(std::move(restored));
+            return;
         }
+        restored->Remove();
         ShowRecoveredView(view);
     } catch (const std::exception& e) {
         ReportFailure(e);
     }
-    restorePrevious_->setVisible(previousView_.Exists());
+    ShowPreviousViews();
 }
 
 bool MainWindow::KeepUnsavedView() {
@@ -511,7 +533,7 @@ bool MainWindow::KeepUnsavedView() {
             closedView_.Remove();
         }
     } catch (const std::exception& e) {
-        ReportFailure("Die ungesicherte Ansicht kann nicht aufbewahrt werden: " + QString::fromLocal8Bit(FailureText(e)));
+        ReportFailure("Die ungesicherte Ansicht kann nicht aufbewahrt werden: " + SystemText(FailureText(e)));
         return false;
     }
     return true;
@@ -520,7 +542,7 @@ bool MainWindow::KeepUnsavedView() {
 void MainWindow::OfferNextRecovery() {
     while (!offeredRecoveries_.empty()) {
         try {
-            const RecoveredView view = ReadRecovery(offeredRecoveries_.front());
+            const RecoveredView view = ReadRecoveryHead(offeredRecoveries_.front());
             const QString when = QDateTime::fromSecsSinceEpoch(view.writtenAt).toString("dd.MM.yyyy HH:mm");
             const QString name = view.shownFileName.empty() ? QString("ohne Datei") : DisplayPath(view.shownFileName);
             recoveryText_->setText(QString("Ungesicherte Ansicht vom %1 (%2)").arg(when, name));
@@ -649,10 +671,31 @@ void MainWindow::DecodeChosenFile(const std::string& fileName) {
 }
 
 void MainWindow::ChooseAndDecode() {
-    const QString chosen = chooseCaptureFile(DisplayPath(GetDataDir()), lastChosenCapture_);
-    if (chosen.isEmpty()) return;
-    lastChosenCapture_ = QFileInfo(chosen).fileName();
-    DecodeChosenFile(LocalPath(chosen));
+    OpenChosenFile(false);
+}
+
+void MainWindow::ChooseListingToShow() {
+    OpenChosenFile(true);
+}
+
+void MainWindow::OpenChosenFile(bool listing) {
+    const FileChoice chosen =
+        chooseFileToOpen(DisplayPath(GetDataDir()), listing ? lastChosenListing_ : lastChosenCapture_, listing);
+    if (chosen.file.isEmpty()) return;
+    (chosen.listing ? lastChosenListing_ : lastChosenCapture_) = QFileInfo(chosen.file).fileName();
+    if (chosen.listing) {
+        ShowChosenListing(LocalPath(chosen.file));
+    } else {
+        DecodeChosenFile(LocalPath(chosen.file));
+    }
+}
+
+void MainWindow::ShowChosenListing(const std::string& fileName) {
+    try {
+        ShowTextFile(FullPath(fileName));
+    } catch (const std::exception& e) {
+        ReportFailure(e);
+    }
 }
 
 void MainWindow::SaveListing() {
@@ -742,11 +785,12 @@ void MainWindow::ShiftLinesWithText() {
                               "nichts ge\u00E4ndert"));
         return;
     }
-    // The box shows its number in its locale's digits.
-    bool shown = false;
-    const int value = shiftBlanks_->locale().toInt(shiftBlanks_->cleanText(), &shown);
-    const int blanks = shown ? value : SpinValue(shiftBlanks_->cleanText().toStdString());
-    ApplyTool(ShiftTextTool(ToCp1252(search), blanks));
+    // No line holds a line end: said, as nothing else would show why nothing moved.
+    if (search.contains('\n') || search.contains('\r')) {
+        statusBar()->showMessage("Suchtext enth\u00E4lt ein Zeilenende: keine Zeile verschoben", 10000);
+        return;
+    }
+    ApplyTool(ShiftTextTool(ToCp1252(search), shiftBlanks_->WholeNumber()));
 }
 
 void MainWindow::CopySelectionToSearchText() {
@@ -779,7 +823,7 @@ void MainWindow::ShowHelp() {
     try {
         help_->ShowTopic(HelpFileName(), kHelpTopic);
     } catch (const std::exception& e) {
-        ReportFailure(QString::fromLocal8Bit(e.what()) + "\n\nDie Hilfedatei fehlt.");
+        ReportFailure(SystemText(e.what()) + "\n\nDie Hilfedatei fehlt.");
     }
 }
 
@@ -874,15 +918,20 @@ bool MainWindow::ListingDragEvent(QEvent* event) {
     }
     // Text dragged within the view is the view's.
     if (!drop->mimeData()->hasUrls()) return false;
-    // Other files are not taken (the view would take a file's name as text),
-    // and a capture only as a copy: after a move a file manager deletes it.
-    if (!IsCaptureName(path) || !(drop->possibleActions() & Qt::CopyAction)) {
+    // A file is taken only as a copy: after a move a file manager deletes
+    // it. A capture is decoded, any other file (a saved listing) shown.
+    if (path.empty() || !(drop->possibleActions() & Qt::CopyAction)) {
         drop->ignore();
         return true;
     }
     drop->setDropAction(Qt::CopyAction);
     drop->accept();
-    if (event->type() == QEvent::Drop) DecodeChosenFile(path);
+    if (event->type() != QEvent::Drop) return true;
+    if (IsCaptureName(path)) {
+        DecodeChosenFile(path);
+    } else {
+        ShowChosenListing(path);
+    }
     return true;
 }
 

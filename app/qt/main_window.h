@@ -9,7 +9,9 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -25,6 +27,7 @@ class FindBar;
 class HelpWindow;
 struct LineTool;
 class SignalChartWindow;
+class WholeNumberBox;
 class ListingView;
 
 class MainWindow : public QMainWindow {
@@ -62,9 +65,16 @@ public:
     // The settings' names and the listing header of this session.
     const Session& CurrentSession() const { return session_; }
 
-    // The file dialogs; replaceable so that tests need no user. Each returns
+    // What the "Dekode" dialog gives: the chosen file (empty when the user
+    // cancels), and whether it was chosen as a listing to show.
+    struct FileChoice {
+        QString file;
+        bool listing = false;
+    };
+    // The file dialogs; replaceable so that tests need no user. The open
+    // dialog starts with its listing filter when listing; the others return
     // the chosen name, or an empty text when the user cancels.
-    std::function<QString(const QString& folder, const QString& proposed)> chooseCaptureFile;
+    std::function<FileChoice(const QString& folder, const QString& proposed, bool listing)> chooseFileToOpen;
     std::function<QString(const QString& title, const QString& proposed)> chooseSaveFile;
     // Asks whether to save although characters will be lost; true saves.
     std::function<bool(const QString& message)> confirmLossySave;
@@ -73,6 +83,7 @@ public:
 
 public slots:
     void ChooseAndDecode();             // "Dekode"
+    void ChooseListingToShow();         // Ctrl+O: "Dekode" with the listing filter
     void SaveListing();                 // "Sichern"
     void ShowPortA1();                  // "PORT A1"
     void ShowPortA2();                  // "PORT A2"
@@ -107,6 +118,10 @@ private:
     // Runs a text tool on the view; a tool that fails says why and changes nothing.
     void ApplyTool(const LineTool& tool);
     void StartSession();
+    void OpenChosenFile(bool listing);
+    // Shows a saved listing (a file chosen or dropped that is no capture);
+    // a failure is reported.
+    void ShowChosenListing(const std::string& fileName);
     // Shows the queued warnings (TakeWarnings) beside the status panels.
     void ShowWarnings();
     QWidget* BuildListingArea(QWidget* parent);
@@ -119,6 +134,7 @@ private:
     // previous-view file. False, after a report, when it could not be kept:
     // the view then stays.
     bool KeepPreviousView();
+    void ShowPreviousViews();
     // Puts a kept text into the view, unsaved, as showing shownFileName.
     void ShowRecoveredView(const RecoveredView& view);
     void ShowShownFileName();
@@ -133,7 +149,7 @@ private:
     QElapsedTimer runClock_;
     QListWidget* fileList_ = nullptr;
     QLineEdit* searchText_ = nullptr;
-    QSpinBox* shiftBlanks_ = nullptr;
+    WholeNumberBox* shiftBlanks_ = nullptr;
     QList<QCheckBox*> filterBoxes_;
     QLabel* statusPanels_[3] = {};
     QLabel* warningPanel_ = nullptr;
@@ -145,13 +161,14 @@ private:
     QWidget* recoveryOffer_ = nullptr;
     QLabel* recoveryText_ = nullptr;
     std::vector<std::string> offeredRecoveries_;  // of earlier starts, newest first
-    HeldRecovery previousView_{"vorher"};
+    std::vector<std::unique_ptr<HeldRecovery>> previousViews_;  // the last at the back
     HeldRecovery closedView_{"geschlossen"};
     Session session_;
     SignalChartWindow* signalChart_ = nullptr;  // made when first opened
     std::string fileListFolder_;
     QPoint listPressedAt_;  // where the left button went down on the file list
     QString lastChosenCapture_ = "COR55-0.CAP";
+    QString lastChosenListing_;
 };
 
 }  // namespace capdecode

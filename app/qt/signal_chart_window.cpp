@@ -1,6 +1,7 @@
 #include "app/qt/signal_chart_window.h"
 
 #include "app/decode_run.h"
+#include "app/signal_vcd.h"
 #include "app/port_bit_names.h"
 #include "app/qt/cp1252_codec.h"
 #include "app/qt/error_report.h"
@@ -593,7 +594,7 @@ bool SignalChartWindow::Refresh() {
         chart_ = ChartOfListing(*listing_);
     } catch (const std::exception& e) {
         // Out of memory, say: the program, and the listing's unsaved edits, go on.
-        ReportFailure("Signalverlauf: " + QString::fromLocal8Bit(FailureText(e)) +
+        ReportFailure("Signalverlauf: " + SystemText(FailureText(e)) +
                       ". Er zeigt weiter den Stand vor der letzten \u00C4nderung.");
         return false;
     }

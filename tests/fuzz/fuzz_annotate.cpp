@@ -3,6 +3,7 @@
 #include "annotate/drive_annotation.h"
 #include "annotate/text_tools.h"
 #include "app/signal_chart.h"
+#include "app/signal_vcd.h"
 #include "env/environment.h"
 
 #include <cstdint>
