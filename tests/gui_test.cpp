@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QListView>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
@@ -130,6 +131,7 @@ private slots:
     void clearIsOneUndoStep();
     void shiftTextTakesTheBoxsTextAsItStands();
     void horizontalScrollFollowsTheWidestLineShown();
+    void helpOpensOnTheScreenAndNotUnderPortC3();
     void decodeOverUnsavedEditsKeepsThemAsThePreviousView();
     void closingWithUnsavedEditsKeepsThemForTheNextStart();
 
@@ -873,8 +875,12 @@ void GuiTest::signalChartExports() {
     QCOMPARE(proposed, (QStringList{QString::fromStdString(dir_->File("data/A.vcd")),
                                     QString::fromStdString(dir_->File("data/A.png"))}));
     QCOMPARE(ReadBytes(dir_->File("out.vcd")), SignalVcd(window->Chart()));
+    // The picture says what it shows: the listing and the lines.
     const QImage image(QString::fromStdString(dir_->File("out.png")));
-    QCOMPARE(image.size(), window->View()->size());
+    QCOMPARE(image.width(), window->View()->width());
+    QVERIFY(image.height() > window->View()->height());
+    QCOMPARE(image.text("Title"), QString::fromStdString(dir_->File("data/A.TXT")) +
+                                      QString(", Zeilen 1 bis %1").arg(form_->Editor()->LineCount()));
     QVERIFY(errors_.isEmpty());
 
     // capdecode-cli --vcd writes the same file, also where a comment holds a lone LF.
@@ -1534,6 +1540,25 @@ void GuiTest::horizontalScrollFollowsTheWidestLineShown() {
     QTRY_VERIFY(bar->maximum() > 0);
     const long wide = view->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, 0UL, std::string(411, 'x').c_str());
     QVERIFY2(bar->maximum() + bar->pageStep() <= wide + 40, "no empty space to scroll to");
+}
+
+void GuiTest::helpOpensOnTheScreenAndNotUnderPortC3() {
+    PortA1Window portA1;
+    PortA2Window portA2;
+    PortC3Window portC3;
+    form_->SetPortWindows(&portA1, &portA2, &portC3);
+    Click("BitBtn10");  // "Port C3", above all windows
+    QVERIFY(QTest::qWaitForWindowExposed(&portC3));
+    Click("Button4");
+    QWidget* help = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == "HelpWindow") help = top;
+    }
+    QVERIFY(help != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    const QRect screen = form_->screen()->availableGeometry();
+    QVERIFY2(screen.contains(help->frameGeometry()), "whole on the screen");
+    QVERIFY2(!help->frameGeometry().intersects(portC3.frameGeometry()), "not under Port C3");
 }
 
 QTEST_MAIN(GuiTest)

@@ -15,6 +15,7 @@
 #include "app/qt/signal_chart_window.h"
 #include "app/qt/whole_number_box.h"
 #include "app/view_text.h"
+#include "app/window_place.h"
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
 #include "env/capture_reader.h"
@@ -45,6 +46,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QSpinBox>
@@ -818,8 +820,31 @@ void MainWindow::GoToLineNumber() {
     editor_->setFocus();
 }
 
+namespace {
+
+ScreenRect ScreenRectOf(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+}  // namespace
+
 void MainWindow::ShowHelp() {
-    if (help_ == nullptr) help_ = new HelpWindow();
+    if (help_ == nullptr) {
+        help_ = new HelpWindow();
+        // Whole on the screen, and not under "Port C3", which stays above all windows.
+        const QScreen* screen = this->screen();
+        const ScreenRect keepClear = portC3_ != nullptr && portC3_->isVisible() ? ScreenRectOf(portC3_->frameGeometry())
+                                                                                : ScreenRect{};
+        // Placed with room for the frame and title bar the window manager
+        // adds; a window's position is its frame's.
+        constexpr int kFrameWidth = 16;
+        constexpr int kFrameHeight = 40;
+        const ScreenRect place = PlaceWindow(ScreenRectOf(screen ? screen->availableGeometry() : geometry()),
+                                             ScreenRectOf(frameGeometry()), keepClear, help_->width() + kFrameWidth,
+                                             help_->height() + kFrameHeight);
+        help_->resize(place.width - kFrameWidth, place.height - kFrameHeight);
+        help_->move(place.x, place.y);
+    }
     try {
         help_->ShowTopic(HelpFileName(), kHelpTopic);
     } catch (const std::exception& e) {

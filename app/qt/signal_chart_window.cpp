@@ -311,6 +311,8 @@ void SignalChartView::DrawTimeAxis(QPainter& painter) const {
         const std::string shown = shownLine_(idx).toStdString();  // a time line is ASCII
         const std::string_view mark = TimeMarkText(shown);
         const QString label = QString::fromLatin1(mark.data(), static_cast<qsizetype>(mark.size()));
+        // A label that would run past the right edge is left out, as one that would overlap.
+        if (x + 2 + metrics.horizontalAdvance(label) > PlotLeft() + PlotWidth()) continue;
         painter.drawText(x + 2, kAxisHeight - 9, label);
         painter.setPen(grid);
         painter.drawLine(x, kAxisHeight, x, bottom);
@@ -627,6 +629,35 @@ void SignalChartWindow::UpdateScrollBar() {
     scroll_->setValue(static_cast<int>(view_->FirstLine()));
 }
 
+QString SignalChartWindow::PictureCaption() const {
+    const std::string listing = listingName ? listingName() : std::string();
+    const int first = static_cast<int>(view_->FirstLine());
+    const int last = std::min(chart_.lineCount, first + static_cast<int>(view_->PlotWidth() * view_->LinesPerPixel()));
+    return QString("%1, Zeilen %2 bis %3")
+        .arg(listing.empty() ? QString("ohne Datei") : DisplayPath(listing))
+        .arg(std::min(first + 1, std::max(chart_.lineCount, 1)))
+        .arg(std::max(last, 1));
+}
+
+QImage SignalChartWindow::ChartPicture() const {
+    // The chart with a line above it that says what it shows: a picture
+    // passed on without its listing still tells where it came from.
+    const QPixmap chart = view_->grab();
+    const int band = view_->fontMetrics().height() + 8;
+    QImage picture(chart.width(), chart.height() + band, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setFont(view_->font());
+    painter.setPen(QColor(40, 40, 40));
+    const QString caption = PictureCaption();
+    painter.drawText(QRect(6, 0, chart.width() - 12, band), Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(caption, Qt::ElideMiddle, chart.width() - 12));
+    painter.drawPixmap(0, band, chart);
+    painter.end();
+    picture.setText("Title", caption);
+    return picture;
+}
+
 QString SignalChartWindow::ProposedName(const char* extension) const {
     const std::string listing = listingName ? listingName() : std::string();
     if (listing.empty()) return QString("signale.") + extension;
@@ -653,7 +684,7 @@ void SignalChartWindow::ExportPng() {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!view_->grab().save(&buffer, "PNG")) {
+    if (!ChartPicture().save(&buffer, "PNG")) {
         ReportFailure(name + ": Das Bild kann nicht erzeugt werden.");
         return;
     }

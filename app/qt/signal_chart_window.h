@@ -4,6 +4,7 @@
 
 #include "app/signal_chart.h"
 
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -124,6 +125,10 @@ private:
     void LinesChanged();
     void UpdateScrollBar();
     QString ProposedName(const char* extension) const;
+    // What the PNG export shows: the chart under a line with the listing's
+    // name and the lines shown.
+    QImage ChartPicture() const;
+    QString PictureCaption() const;
 
     ListingView* listing_;
     SignalChart chart_;
