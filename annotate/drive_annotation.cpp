@@ -96,29 +96,30 @@ bool IsDriveLetterColumn(size_t column) {
                        [column](const Placement& placement) { return placement.column == column; });
 }
 
-DriveAnnotator::DriveAnnotator(const DriveLetters& letters, std::string& b2Bits, std::string& a1Bits)
-    : letters_(letters), b2Bits_(b2Bits), a1Bits_(a1Bits) {}
-
-void DriveAnnotator::AnnotateLine(std::string& line) const {
-    TakeBits(line, "PORT[B2]", b2Bits_);
-    TakeBits(line, "PORT[A1]", a1Bits_);
-    if (!AnyFlagSet(b2Bits_, a1Bits_)) return;
+void LetterLine(std::string& line, const DriveLetters& letters, std::string& b2Bits, std::string& a1Bits) {
+    TakeBits(line, "PORT[B2]", b2Bits);
+    TakeBits(line, "PORT[A1]", a1Bits);
+    if (!AnyFlagSet(b2Bits, a1Bits)) return;
 
     if (line.size() < kLetteredLength) line.resize(kLetteredLength, ' ');
     for (const Placement& place : kPlacements) {
-        const std::string& bits = place.port == Port::B2 ? b2Bits_ : a1Bits_;
-        const char letter = letters_[place.letter];
+        const std::string& bits = place.port == Port::B2 ? b2Bits : a1Bits;
+        const char letter = letters[place.letter];
         if (letter != '\0' && FlagSet(bits, place.flag)) line[place.column - 1] = letter;
     }
 }
 
-void AnnotateDrive(std::vector<std::string>& lines, const std::string& driveLegend) {
-    const DriveLetters letters = ReadDriveLetters();
-    const auto stamp = DriveStampLines(driveLegend, FullDateTimeText());
-    lines.insert(lines.begin(), stamp.begin(), stamp.end());
+DriveWalk::DriveWalk(const std::string& driveLegend, std::string b2Bits, std::string a1Bits)
+    : letters_(ReadDriveLetters()),
+      stamp_(DriveStampLines(driveLegend, FullDateTimeText())),
+      b2Bits_(std::move(b2Bits)),
+      a1Bits_(std::move(a1Bits)) {}
 
-    const DriveAnnotator annotator(letters, LastB2Bits, LastA1Bits);
-    for (size_t idx = kFirstAnnotatedIndex; idx < lines.size(); ++idx) annotator.AnnotateLine(lines[idx]);
+bool DriveWalk::AnnotateLine(std::string& line, size_t idx) {
+    if (idx < kFirstAnnotatedIndex) return false;
+    before_ = line;
+    LetterLine(line, letters_, b2Bits_, a1Bits_);
+    return line != before_;
 }
 
 }  // namespace capdecode

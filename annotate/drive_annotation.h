@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace capdecode {
 
@@ -52,20 +51,32 @@ inline constexpr size_t kLetteredLength = 90;
 // Whether a letter may stand in that 1-based column.
 bool IsDriveLetterColumn(size_t column);
 
-// Steps one line through the walk: takes the bit texts of its B2 and A1 tags,
-// then letters the line when any flag is set.
-class DriveAnnotator {
+// One line's step of the walk: takes the bit texts of its B2 and A1 tags
+// into b2Bits and a1Bits, then letters the line when any flag is set.
+void LetterLine(std::string& line, const DriveLetters& letters, std::string& b2Bits, std::string& a1Bits);
+
+// One run of "Antrieb/Filter" over a listing, the same in the window and in
+// the batch: the stamp it puts on top, and the walk over the lines after the
+// listing's header, from the drive state it is given. Reads the letters
+// and the date when made.
+class DriveWalk {
 public:
-    DriveAnnotator(const DriveLetters& letters, std::string& b2Bits, std::string& a1Bits);
-    void AnnotateLine(std::string& line) const;
+    DriveWalk(const std::string& driveLegend, std::string b2Bits, std::string a1Bits);
+
+    const std::array<std::string, 4>& StampLines() const { return stamp_; }
+    // Letters line idx (0-based, the stamp counted) where the walk handles
+    // it, from kFirstAnnotatedIndex on; true when the line changed.
+    bool AnnotateLine(std::string& line, size_t idx);
+    // The drive state after the lines walked so far.
+    const std::string& B2Bits() const { return b2Bits_; }
+    const std::string& A1Bits() const { return a1Bits_; }
 
 private:
     DriveLetters letters_;
-    std::string& b2Bits_;
-    std::string& a1Bits_;
+    std::array<std::string, 4> stamp_;
+    std::string b2Bits_;
+    std::string a1Bits_;
+    std::string before_;  // one buffer for the whole walk
 };
-
-// The whole command on a view's lines, with LastB2Bits and LastA1Bits.
-void AnnotateDrive(std::vector<std::string>& lines, const std::string& driveLegend);
 
 }  // namespace capdecode

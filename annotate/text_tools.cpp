@@ -1,7 +1,5 @@
 #include "annotate/text_tools.h"
 
-#include <charconv>
-#include <climits>
 
 namespace capdecode {
 namespace {
@@ -34,10 +32,5 @@ bool AppendDoorStates(std::string& line) {
     return true;
 }
 
-size_t AnnotateDoors(std::vector<std::string>& lines) {
-    size_t changed = 0;
-    for (std::string& line : lines) changed += AppendDoorStates(line) ? 1 : 0;
-    return changed;
-}
 
 }  // namespace capdecode

@@ -5,7 +5,6 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace capdecode {
 
@@ -24,8 +23,5 @@ inline constexpr std::array<std::string_view, 4> kDoorStateTexts{"A.AUF---", "A.
 // "PORT[C3]", read at fixed offsets from the first tag. Returns false, with
 // the line untouched, when it holds no tag.
 bool AppendDoorStates(std::string& line);
-
-// "PORT-C3/TUEREN" over all lines; returns the number of lines changed.
-size_t AnnotateDoors(std::vector<std::string>& lines);
 
 }  // namespace capdecode

@@ -3,7 +3,6 @@
 #include "annotate/drive_annotation.h"
 #include "annotate/text_tools.h"
 #include "app/view_text.h"
-#include "env/date_time.h"
 
 #include <algorithm>
 #include <memory>
@@ -12,21 +11,14 @@
 namespace capdecode {
 
 LineTool DriveAnnotationTool(const std::string& driveLegend) {
-    const auto stamp = DriveStampLines(driveLegend, FullDateTimeText());
+    auto walk = std::make_shared<DriveWalk>(driveLegend, LastB2Bits, LastA1Bits);
     LineTool tool;
-    tool.topLines.assign(stamp.begin(), stamp.end());
+    tool.topLines.assign(walk->StampLines().begin(), walk->StampLines().end());
     tool.firstIdx = kFirstAnnotatedIndex;
-    auto bits = std::make_shared<std::pair<std::string, std::string>>(LastB2Bits, LastA1Bits);
-    auto annotator = std::make_shared<DriveAnnotator>(ReadDriveLetters(), bits->first, bits->second);
-    auto before = std::make_shared<std::string>();  // one buffer for the whole walk
-    tool.edit = [bits, annotator, before](std::string& line) {  // the annotator writes into bits
-        *before = line;
-        annotator->AnnotateLine(line);
-        return line != *before;
-    };
-    tool.done = [bits] {
-        LastB2Bits = bits->first;
-        LastA1Bits = bits->second;
+    tool.edit = [walk](std::string& line, size_t idx) { return walk->AnnotateLine(line, idx); };
+    tool.done = [walk] {
+        LastB2Bits = walk->B2Bits();
+        LastA1Bits = walk->A1Bits();
     };
     return tool;
 }
@@ -34,7 +26,7 @@ LineTool DriveAnnotationTool(const std::string& driveLegend) {
 LineTool ShiftTextTool(const std::string& search, int blanks) {
     LineTool tool;
     auto added = std::make_shared<size_t>(0);
-    tool.edit = [search, blanks, added](std::string& line) {
+    tool.edit = [search, blanks, added](std::string& line, size_t) {
         if (blanks <= 0 || !ShiftMatches(line, search)) return false;
         // Counted before the blanks go in: one line may ask for two gigabytes.
         *added += static_cast<size_t>(blanks);
@@ -50,54 +42,83 @@ LineTool ShiftTextTool(const std::string& search, int blanks) {
 
 LineTool DoorStatesTool() {
     LineTool tool;
-    tool.edit = [](std::string& line) { return AppendDoorStates(line); };
+    tool.edit = [](std::string& line, size_t) { return AppendDoorStates(line); };
     return tool;
 }
 
-ToolRewrite RewriteShownText(std::string_view text, const LineTool& tool, const ShownLineCodec& codec) {
-    ToolRewrite rewrite;
+ToolRun::ToolRun(std::string_view text, const LineTool& tool, const ShownLineCodec& codec)
+    : text_(text), tool_(tool), codec_(codec), lines_(text, 0, tool.topLines.size()) {
     for (const std::string& line : tool.topLines) {
-        rewrite.topText += codec.shownOf(line);
-        rewrite.topText += '\n';
+        rewrite_.topText += codec.shownOf(line);
+        rewrite_.topText += '\n';
     }
     // The last top line's end only where a line follows it.
-    if (!rewrite.topText.empty() && text.empty()) rewrite.topText.pop_back();
+    if (!rewrite_.topText.empty() && text.empty()) rewrite_.topText.pop_back();
+}
 
-    std::string& newText = rewrite.newText;
-    newText.reserve(rewrite.topText.size() + text.size() + text.size() / 8);
-    newText += rewrite.topText;
-    std::string line;
-    std::string bytes;
-    size_t idx = tool.topLines.size();  // the walk counts the top lines in
-    for (size_t pos = 0; pos <= text.size(); ++idx) {
-        const size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view shown = text.substr(pos, end - pos);
+int ToolRun::Percent() const {
+    if (done_ || text_.empty()) return 100;
+    return static_cast<int>(static_cast<double>(lines_.Start()) * 100 / static_cast<double>(text_.size()));
+}
+
+bool ToolRun::Continue(size_t sliceBytes, std::string& out) {
+    if (done_) return true;
+    const size_t outStart = out.size();
+    if (!started_) {
+        started_ = true;
+        out += rewrite_.topText;
+    }
+    const size_t sliceEnd = lines_.Start() + sliceBytes;
+    // The walk counts the top lines in.
+    while (!done_ && lines_.Next()) {
+        const std::string_view shown = lines_.Line();
+        const size_t idx = lines_.Index();
         bool changed = false;
         std::string_view before;
-        if (idx >= tool.firstIdx && !text.empty()) {
-            before = codec.bytesOf(shown, bytes);
-            line.assign(before);
-            changed = tool.edit(line);
+        if (idx >= tool_.firstIdx && !text_.empty()) {
+            before = codec_.bytesOf(shown, bytes_);
+            line_.assign(before);
+            changed = tool_.edit(line_, idx);
         }
+        const size_t newStart = rewrite_.newSize + (out.size() - outStart);
         if (changed) {
-            const size_t newStart = newText.size();
-            if (line.size() <= kShownLineLimit && FirstUnstorableIdx(shown) != std::string_view::npos) {
+            if (line_.size() <= kShownLineLimit && FirstUnstorableIdx(shown) != std::string_view::npos) {
                 // Typed characters the file cannot hold stay in the view, for the save to ask about.
-                const size_t grown = line.size() > before.size() ? line.size() - before.size() : 0;
-                const size_t movedBy = tool.putsTextInFront ? grown : 0;
-                AppendEditedLineAsUtf8(shown, line, movedBy, newText);
+                const size_t grown = line_.size() > before.size() ? line_.size() - before.size() : 0;
+                const size_t movedBy = tool_.putsTextInFront ? grown : 0;
+                AppendEditedLineAsUtf8(shown, line_, movedBy, out);
             } else {
-                newText += codec.shownOf(line);
+                out += codec_.shownOf(line_);
             }
-            rewrite.changes.push_back({pos, end, newStart, newText.size()});
+            const size_t newEnd = rewrite_.newSize + (out.size() - outStart);
+            // Past the few, their places are no longer kept: the view takes the new text whole.
+            if (++rewrite_.changeCount <= ToolRewrite::kMostChanges) {
+                rewrite_.changes.push_back({lines_.Start(), lines_.End(), newStart, newEnd});
+            } else {
+                std::vector<ToolRewrite::Change>().swap(rewrite_.changes);
+            }
         } else {
-            newText += shown;
+            out += shown;
         }
-        if (end == text.size()) break;
-        newText += '\n';
-        pos = end + 1;
+        out += lines_.LineEnd();
+        if (lines_.Last()) {
+            done_ = true;
+            rewrite_.lineCount = idx - tool_.topLines.size() + 1;
+        }
+        if (lines_.End() >= sliceEnd) break;
     }
-    rewrite.lineCount = idx - tool.topLines.size() + 1;
+    rewrite_.newSize += out.size() - outStart;
+    return done_;
+}
+
+ToolRewrite RewriteShownText(std::string_view text, const LineTool& tool, const ShownLineCodec& codec) {
+    ToolRun run(text, tool, codec);
+    std::string newText;
+    newText.reserve(text.size() + text.size() / 8 + 64);
+    while (!run.Continue(SIZE_MAX / 2, newText)) {
+    }
+    ToolRewrite rewrite = std::move(run.Result());
+    rewrite.newText = std::move(newText);
     return rewrite;
 }
 

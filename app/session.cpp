@@ -4,7 +4,6 @@
 #include "annotate/text_tools.h"
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
-#include "env/date_time.h"
 #include "env/environment.h"
 #include "env/reports.h"
 
@@ -55,18 +54,14 @@ DecodeRunOptions AnnotatedRunOptions(const Session& session, bool drive, bool do
     options.header = session.header;
     if (!drive && !doors) return options;
 
+    // Each run starts from an empty drive state, which travels with it.
+    std::shared_ptr<DriveWalk> walk;
     if (drive) {
-        const auto stamp = DriveStampLines(session.settings.DriveLegend, FullDateTimeText());
-        options.prologue.assign(stamp.begin(), stamp.end());
+        walk = std::make_shared<DriveWalk>(session.settings.DriveLegend, std::string(), std::string());
+        options.prologue.assign(walk->StampLines().begin(), walk->StampLines().end());
     }
-    struct DriveBits {
-        std::string b2;
-        std::string a1;
-    };
-    auto bits = std::make_shared<DriveBits>();
-    const DriveAnnotator annotator(ReadDriveLetters(), bits->b2, bits->a1);
-    options.editLine = [bits, annotator, drive, doors](std::string& line, size_t index) {
-        if (drive && index >= kFirstAnnotatedIndex) annotator.AnnotateLine(line);
+    options.editLine = [walk, doors](std::string& line, size_t index) {
+        if (walk) walk->AnnotateLine(line, index);
         if (doors) AppendDoorStates(line);
     };
     return options;

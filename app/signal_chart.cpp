@@ -247,12 +247,6 @@ SignalChart SignalChartBuilder::Finish() {
     return std::move(chart_);
 }
 
-SignalChart BuildSignalChart(const std::vector<std::string>& lines) {
-    SignalChartBuilder builder(HeaderLineCount([&](size_t idx) { return lines[idx]; }, lines.size()));
-    for (const std::string& line : lines) builder.AddLine(line);
-    return builder.Finish();
-}
-
 SignalChart ChartOfShownText(std::string_view text, size_t headerLines, const ShownLineCodec::BytesOf& bytesOf,
                              unsigned parts) {
     if (text.empty()) return {};

@@ -106,7 +106,6 @@ private:
     SignalChart chart_;
 };
 
-SignalChart BuildSignalChart(const std::vector<std::string>& lines);
 // The chart of a view's text (shown UTF-8, lines ended by LF), bytesOf
 // giving each line's bytes. Built in parts side by side, the first on the
 // calling thread and each other on one of its own:

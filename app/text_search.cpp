@@ -1,5 +1,6 @@
 #include "app/text_search.h"
 
+#include "app/line_walker.h"
 #include "app/view_text.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ bool TextSearch::Continue(std::string_view text, size_t sliceBytes) {
         if (hit == nullptr) break;
         const size_t offset = static_cast<size_t>(static_cast<const char*>(hit) - window);
         if (from + offset >= to) break;
-        line += static_cast<size_t>(std::count(window + counted, window + offset, '\n'));
+        line += LineEndsIn(text, from + counted, from + offset);
         counted = offset;
         matches_.pos.push_back(from + offset);
         matches_.lines.push_back(line);
@@ -63,7 +64,7 @@ bool TextSearch::Continue(std::string_view text, size_t sliceBytes) {
     const size_t sliceEnd = to - from;
     // A match may reach past to; the next slice starts after it.
     const size_t next = std::max(sliceEnd, at);
-    line += static_cast<size_t>(std::count(window + counted, window + std::min(next, windowSize), '\n'));
+    line += LineEndsIn(text, from + counted, from + std::min(next, windowSize));
     lineAt_ = line;
     searchedTo_ = from + next;
     return searchedTo_ >= text.size();
@@ -110,8 +111,7 @@ SearchMatches WithMatchesInFullLines(const SearchMatches& matches, std::string_v
     size_t countedTo = 0;
     for (const ShortenedLine& line : shortened) {
         takeUpTo(line.start);
-        lineIdx += static_cast<size_t>(std::count(text.begin() + static_cast<long>(countedTo),
-                                                  text.begin() + static_cast<long>(line.start), '\n'));
+        lineIdx += LineEndsIn(text, countedTo, line.start);
         countedTo = line.start;
         // The matches in the shown text are replaced by those in the whole line.
         while (next < matches.pos.size() && matches.pos[next] <= line.start + line.shownSize) ++next;
@@ -126,22 +126,25 @@ SearchMatches WithMatchesInFullLines(const SearchMatches& matches, std::string_v
 }
 
 bool LineKindSearch::Continue(std::string_view text, size_t sliceLines) {
-    for (size_t n = 0; n < sliceLines && pos_ <= text.size() && !text.empty(); ++n, ++line_) {
-        const size_t end = std::min(text.find('\n', pos_), text.size());
-        const std::string_view utf8 = text.substr(pos_, end - pos_);
+    if (text.empty() || pos_ > text.size()) return true;
+    LineWalker lines(text, pos_, line_);
+    for (size_t n = 0; n < sliceLines && lines.Next(); ++n) {
+        const std::string_view utf8 = lines.Line();
         bytes_.clear();
         if (IsAscii(utf8)) {
             bytes_.assign(utf8);
         } else {
             AppendUtf8AsCp1252(utf8, bytes_);
         }
-        if (LineKindOf(bytes_, line_, headerLines_) == kind_) {
-            matches_.pos.push_back(pos_);
-            matches_.lines.push_back(line_);
+        if (LineKindOf(bytes_, lines.Index(), headerLines_) == kind_) {
+            matches_.pos.push_back(lines.Start());
+            matches_.lines.push_back(lines.Index());
         }
-        pos_ = end + 1;
+        // Past the last line, or at the next one.
+        pos_ = lines.Last() ? text.size() + 1 : lines.End() + lines.LineEnd().size();
+        line_ = lines.Index() + 1;
     }
-    return text.empty() || pos_ > text.size();
+    return pos_ > text.size();
 }
 
 }  // namespace capdecode

@@ -7,7 +7,9 @@
 //       of many megabytes, and moving through it
 //   view_benchmark --peak STEP LISTING IDLE   peak memory of one step (idle,
 //       show, getText, Shift Text, PORT-C3/TUEREN, Antrieb/Filter) in KB,
-//       against the idle size IDLE in KB
+//       against the idle size IDLE in KB; STEP "sequence": a load, a find,
+//       Antrieb/Filter, PORT-C3/TUEREN and one undo, against the largest
+//       text the view holds in it
 
 #include "app/qt/error_report.h"
 #include "app/qt/find_bar.h"
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -121,6 +124,29 @@ int main(int argc, char** argv) {
         form.resize(1040, 764);
         form.show();
         QCoreApplication::processEvents();
+        if (step == "sequence") {
+            const bool tell = std::getenv("BENCH_STEPS") != nullptr;
+            const auto told = [&](const char* what) {
+                if (tell) std::fprintf(stderr, "%-16s peak %8ld KB\n", what, PeakKb() - idle);
+            };
+            form.ShowTextFile(listing);
+            told("load");
+            form.Finder()->Search("PORT[");
+            while (!form.Finder()->Idle()) QCoreApplication::processEvents();
+            told("find");
+            form.AnnotateDrive();
+            told("Antrieb/Filter");
+            const long largest = static_cast<long>(form.Editor()->Utf8Text().size());
+            form.AnnotateDoors();
+            told("PORT-C3/TUEREN");
+            form.Editor()->undo();
+            QCoreApplication::processEvents();
+            const long peak = PeakKb() - idle;
+            const double ratio = static_cast<double>(peak) * 1024 / static_cast<double>(largest);
+            std::printf("%-16s peak %8ld KB above idle, largest text %8ld KB: %.2f x   target <= 2.5 x   %s\n",
+                        "sequence", peak, largest / 1024, ratio, ratio <= 2.5 ? "ok" : "MISSED");
+            return 0;
+        }
         RunStep(form, step, listing);
         const long peak = PeakKb();
         if (step == "idle") {

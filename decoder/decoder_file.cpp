@@ -120,12 +120,6 @@ void RefreshDecoderFile() {
     DecoderIni.Refresh();
 }
 
-std::string LookupDecoderText(int classNumber, uint8_t group, std::string_view key,
-                              std::string_view defaultValue) {
-    if (!DecoderIniValid) return std::string(defaultValue);
-    return DecoderIni.ReadString(SectionName(classNumber, group), key, defaultValue);
-}
-
 void DecoderEventText(std::string& out, int classNumber, uint8_t group, uint8_t value) {
     const DecoderFile::EventTexts* texts = DecoderIniValid ? DecoderIni.Texts(classNumber, group) : nullptr;
     if (texts && texts->HasValue(value)) {

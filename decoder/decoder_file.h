@@ -97,10 +97,4 @@ void RefreshDecoderFile();
 // Appended to out.
 void DecoderEventText(std::string& out, int classNumber, uint8_t group, uint8_t value);
 
-// Key of section "class:group", or defaultValue when the file is not valid
-// or the key is absent. Offered beside the decode's own lookup
-// (DecoderEventText); nothing calls it yet.
-std::string LookupDecoderText(int classNumber, uint8_t group, std::string_view key,
-                              std::string_view defaultValue);
-
 }  // namespace capdecode

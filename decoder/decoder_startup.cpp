@@ -7,7 +7,6 @@
 namespace capdecode {
 
 void StartDecoder() {
-    LastCopyText.clear();
     OpenDecoderFile();
     // Both names are read through the settings before the store changes.
     std::string errorFileName = GetErrorFileName();

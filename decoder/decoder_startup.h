@@ -10,7 +10,7 @@ namespace capdecode {
 
 inline constexpr const char* kDecoderIdentity = "version-3";
 
-// Empties LastCopyText, opens the decoder file, then replaces IniStore by the
+// Opens the decoder file, then replaces IniStore by the
 // error-text file. A file that cannot be read counts as missing, with a
 // warning when it exists (AddWarning). Throws FileError only when a relative
 // file name meets a working folder that is gone, or the main log (report

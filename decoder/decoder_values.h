@@ -12,16 +12,12 @@ namespace capdecode {
 struct DecoderValues {
     // The event types to list; the front end writes it, the decoder reads it.
     EventTypeSet EventFilter = kDefaultEventTypes;
-    // The last shaft-copying class text of DecodeCaptureLine; a decode run
-    // keeps its own instead, so runs never see each other's.
-    std::string LastCopyText;
     DecoderFile DecoderIni;
     bool DecoderIniValid = false;
 };
 extern DecoderValues Decoder;
 
 inline EventTypeSet& EventFilter = Decoder.EventFilter;
-inline std::string& LastCopyText = Decoder.LastCopyText;
 inline DecoderFile& DecoderIni = Decoder.DecoderIni;
 inline bool& DecoderIniValid = Decoder.DecoderIniValid;
 

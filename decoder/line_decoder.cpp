@@ -147,15 +147,6 @@ std::string_view MalformedLinePrefix(std::string_view line) {
     return line.size() < kFilledLength ? std::string_view() : CheckColumns(line.data(), digits);
 }
 
-std::string DecodeCaptureLine(std::string_view line) {
-    DecodeRunState run;
-    run.lastCopyText.swap(LastCopyText);
-    std::string out;
-    AppendDecodedLine(line, out, run);
-    LastCopyText.swap(run.lastCopyText);
-    return out;
-}
-
 void FormatTimeRecord(std::string& out, uint8_t b1, uint8_t b2) {
     const unsigned t = b1 + 256u * b2;
     const unsigned r = t % 1800;

@@ -21,11 +21,11 @@ struct DecodeRunState {
     PanicTexts panicTexts{ErrorTextStore()};
 };
 
-// Listing line for a capture line given without its line end, or the empty
-// text when nothing is to be listed. Never fails: a line without a comma
-// comes back as "--" + line, a bad hex digit as "??" + line. For single
-// lines: each call makes the state a run makes once.
-std::string DecodeCaptureLine(std::string_view line);
+// The capture line decoder, DecodeCaptureLine in the form a decode run
+// calls: the listing line for a capture line given without its line end is
+// appended to out (nothing when nothing is to be listed), made where it is
+// written, with the run's own state. Never fails: a line without a comma
+// comes back as "--" + line, a bad hex digit as "??" + line.
 // What a capture line turned out to be: a malformed line, listed with
 // "--" or "??", or an event with its four bytes (type 254 a time record).
 struct CaptureEvent {
@@ -36,10 +36,7 @@ struct CaptureEvent {
     uint8_t b3 = 0;
 };
 
-// The same appended to out, with the run's own state: the form a decode run
-// calls once per line, so the line is made where it is written. Appends
-// nothing when nothing is to be listed. DecodeCaptureLine uses the
-// program-wide LastCopyText. With event, says what the line was.
+// With event, says what the line was.
 void AppendDecodedLine(std::string_view line, std::string& out, DecodeRunState& run, CaptureEvent* event = nullptr);
 
 // For a line of eleven bytes or more: "--" or "??" when it is listed as a

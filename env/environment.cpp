@@ -66,10 +66,6 @@ std::string ReadIniString(std::string_view section, std::string_view key, std::s
     return IniStore ? IniStore->ReadString(section, key, defaultValue) : std::string(defaultValue);
 }
 
-bool IniSectionHasEntries(std::string_view section) {
-    return IniStore && IniStore->SectionHasEntries(section);
-}
-
 bool IsEnvironmentSwitch(std::string_view arg) {
     return arg.substr(0, 3) == kSettingsSwitch || arg.substr(0, 3) == kMachineTypeSwitch;
 }
@@ -180,8 +176,8 @@ void OpenEnvironment() {
     MachineType = UpperText(FindSwitch(kMachineTypeSwitch));
     if (MachineType.empty()) MachineType = UpperText(GetMachineType());
     NoteOwnFiles();
-    MainLog = std::make_unique<TLogFile>();
-    LogOnLog = std::make_unique<TLogOnFile>();
+    MainLog = std::make_unique<MainLogFile>();
+    LogOnLog = std::make_unique<LogOnLogFile>();
     LanguageStore = std::make_unique<MemIniStore>(MemIniStore::FromFileOrEmpty(GetLanguageFileName()));
 }
 

@@ -74,8 +74,6 @@ void ResetEnvironment();
 
 // Reads through IniStore; without a store every read gives its default.
 std::string ReadIniString(std::string_view section, std::string_view key, std::string_view defaultValue);
-// Part of the shared store's reading side; nothing asks it yet.
-bool IniSectionHasEntries(std::string_view section);
 
 inline constexpr std::string_view kSettingsSwitch = "/i=";
 inline constexpr std::string_view kMachineTypeSwitch = "/m=";

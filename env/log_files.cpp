@@ -17,8 +17,8 @@
 
 namespace capdecode {
 
-std::unique_ptr<TLogFile> MainLog;
-std::unique_ptr<TLogOnFile> LogOnLog;
+std::unique_ptr<MainLogFile> MainLog;
+std::unique_ptr<LogOnLogFile> LogOnLog;
 
 namespace {
 
@@ -120,19 +120,19 @@ const char* OwnFileRole(const std::string& name) {
     return name.empty() ? nullptr : OwnFileRoleOf(FileIdentity(name));
 }
 
-void TMyFile::WriteLine(const std::string& text) {
+void LogFile::WriteLine(const std::string& text) {
     if (!Opened) return;
     LogText.WriteLine(text);
     LogText.Flush();  // a log must survive a crash of the run it records
 }
 
-void TMyFile::Close() {
+void LogFile::Close() {
     if (!Opened) return;
     Opened = false;
     LogText.Close();
 }
 
-TLogFile::TLogFile() {
+MainLogFile::MainLogFile() {
     FileName = SettingsFullPath(ExpandBase(ReadIniString("logfiles", "mainlogfile", "")));
     if (FileName.empty()) return;
 
@@ -151,8 +151,6 @@ TLogFile::TLogFile() {
     Opened = true;
     Environment.OwnFiles.emplace_back(FileName, kMainLogRole);
 
-    ReportConfig.LogLine = MainLogLine;
-    ReportConfig.DebugLine = MainLogDebugLine;
     SetReportSwitches(ReadIniString("logfiles", "reports", "?"));
 
     if (ReportSwitchOn(0)) {
@@ -168,11 +166,7 @@ TLogFile::TLogFile() {
     }
 }
 
-void TLogFile::AddLine(const std::string& text) {
-    MainLogLine(text);
-}
-
-TLogOnFile::TLogOnFile() {
+LogOnLogFile::LogOnLogFile() {
     FileName = LogOnFileName();
     if (FileName.empty()) return;
     if (IsFileOrNew(FileName)) RefuseLogName("logonfile", FileName, kLogOnRole, "beschrieben");
@@ -185,18 +179,13 @@ TLogOnFile::TLogOnFile() {
     if (created) WriteLine(DateTimeText() + "- logfile kreiiert");
 }
 
-void TLogOnFile::AddEntry(const std::string& text) {
+void LogOnLogFile::AddEntry(const std::string& text) {
     WriteLine(DateTimeText() + " " + text);
 }
 
 void MainLogLine(const std::string& text) {
     if (!MainLog || !MainLog->Opened) return;
     MainLog->WriteLine(text);
-    if (MainLog->OnWrite) MainLog->OnWrite(text);
-}
-
-void MainLogDebugLine(const std::string& text) {
-    if (ReportSwitchOn(3)) MainLogLine(text);
 }
 
 void CloseLogs() {
@@ -212,13 +201,13 @@ void CloseLogs() {
     };
     if (MainLog) {
         attempt([] { MainLogLine(kClosingText + DateTimeText()); });
-        std::unique_ptr<TLogFile> log = std::move(MainLog);
+        std::unique_ptr<MainLogFile> log = std::move(MainLog);
         StartReports();
         attempt([&log] { log->Close(); });
     }
     if (LogOnLog) {
         attempt([] { LogOnLog->AddEntry(kClosingText); });
-        std::unique_ptr<TLogOnFile> log = std::move(LogOnLog);
+        std::unique_ptr<LogOnLogFile> log = std::move(LogOnLog);
         attempt([&log] { log->Close(); });
     }
     if (failure) std::rethrow_exception(failure);

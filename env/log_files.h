@@ -4,13 +4,13 @@
 
 #include "env/text_file.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
 namespace capdecode {
 
-class TMyFile {
+// What both logs are: a text file written line by line while it is open.
+class LogFile {
 public:
     bool Opened = false;
     TextFileWriter LogText;
@@ -26,31 +26,25 @@ public:
 // refuses the deletion is emptied; a FIFO or device is written into), sets
 // the report switches and writes the header. A name that is one of the
 // program's own files, standard output's file or a capture is refused.
-class TLogFile : public TMyFile {
+class MainLogFile : public LogFile {
 public:
-    TLogFile();
-    void AddLine(const std::string& text);
-
-    // Offered to show the log live (a debug window); nothing sets it yet.
-    std::function<void(const std::string&)> OnWrite;
+    MainLogFile();
 };
 
 // The log-on log. Construction appends to an existing file, or creates it
 // with its creation line; refuses names as the main log does.
-class TLogOnFile : public TMyFile {
+class LogOnLogFile : public LogFile {
 public:
-    TLogOnFile();
+    LogOnLogFile();
     // Writes "date-time text" if the log is open.
     void AddEntry(const std::string& text);
 };
 
-extern std::unique_ptr<TLogFile> MainLog;
-extern std::unique_ptr<TLogOnFile> LogOnLog;
+extern std::unique_ptr<MainLogFile> MainLog;
+extern std::unique_ptr<LogOnLogFile> LogOnLog;
 
-// Writes text to the main log if it is open, then passes it to OnWrite.
+// Writes text to the main log if it is open.
 void MainLogLine(const std::string& text);
-// MainLogLine, but only while report switch 3 is on.
-void MainLogDebugLine(const std::string& text);
 
 // Notes the program's own files (settings, decoder, error-text and language
 // file, log-on log) in Environment.OwnFiles; the main log adds itself once

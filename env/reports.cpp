@@ -2,12 +2,10 @@
 
 namespace capdecode {
 
-TReports ReportConfig{IgnoreLine, IgnoreLine, {}, 0};
-
-void IgnoreLine(const std::string&) {}
+ReportSwitches ReportConfig;
 
 void StartReports() {
-    ReportConfig = TReports{IgnoreLine, IgnoreLine, {}, 0};
+    ReportConfig = ReportSwitches();
 }
 
 void SetReportSwitches(std::string text) {

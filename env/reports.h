@@ -1,31 +1,22 @@
 #pragma once
 // Debug report switches: 21 on/off switches from the settings' [logfiles]
-// reports text, and the two routines through which a line reaches the main log.
+// reports text, which turn extra lines of the main log on.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace capdecode {
 
-using ReportRoutine = std::function<void(const std::string&)>;
-
-struct TReports {
-    // Offered for modules' log and trace lines; nothing writes through them yet.
-    ReportRoutine LogLine;
-    ReportRoutine DebugLine;
+struct ReportSwitches {
     std::string SwitchText;
     uint32_t Switches = 0;  // switch n in bit n
 };
 
 inline constexpr int kReportSwitchCount = 21;
 
-extern TReports ReportConfig;
+extern ReportSwitches ReportConfig;
 
-// Accepts a line and drops it.
-void IgnoreLine(const std::string& text);
-
-// Module start: both routines ignore their lines and every switch is off.
+// Module start: every switch is off.
 void StartReports();
 
 // Sets SwitchText and Switches from the settings' text ("?" counts as empty).

@@ -2,12 +2,16 @@
 #include "annotate/text_tools.h"
 #include "env/date_time.h"
 #include "env/environment.h"
+#include "tests/listing_forms.h"
 #include "tests/program_test.h"
 
 #include <gtest/gtest.h>
 
 namespace capdecode {
 namespace {
+
+using test::AnnotateDrive;
+using test::AnnotateDoors;
 
 // Pads a listing line to 90 columns and puts letters at 1-based columns.
 std::string Lettered(std::string line, std::initializer_list<std::pair<size_t, char>> letters) {
@@ -103,7 +107,7 @@ TEST_F(DriveAnnotationTest, LineRules) {
         std::string b2 = c.b2Bits;
         std::string a1;
         std::string line = c.line;
-        DriveAnnotator({'0', '1', '2', 'i', 'f', 'u', 'k', 'd', 's', 'u', 'F', 'B', 'K'}, b2, a1).AnnotateLine(line);
+        LetterLine(line, {'0', '1', '2', 'i', 'f', 'u', 'k', 'd', 's', 'u', 'F', 'B', 'K'}, b2, a1);
         EXPECT_EQ(line, c.expected) << c.name;
     }
 }

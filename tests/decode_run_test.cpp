@@ -7,6 +7,7 @@
 #include "env/capture_reader.h"
 #include "env/environment.h"
 #include "env/ini_store.h"
+#include "tests/listing_forms.h"
 #include "tests/program_test.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 
 namespace capdecode {
 namespace {
+
+using test::BuildSignalChart;
 
 using test::ReadBytes;
 using test::ReadCrLfLines;
@@ -56,14 +59,12 @@ TEST_F(DecodeRunTest, WorkedExampleOfRepeatsAndTimeLines) {
 }
 
 TEST_F(DecodeRunTest, ShaftCopyTextIsTheRunsOwn) {
-    // A copy text left by an earlier run or by DecodeCaptureLine neither
-    // suppresses this run's first copy line nor is changed by the run.
-    LastCopyText = "            >[ 1]< a-bF-U";
+    // The copy text an earlier run ended with does not suppress this run's
+    // first copy line.
     const std::string capture = "07,01,2D,00\r\n06,B2,12,05\r\n07,01,2D,00\r\n";
     const std::vector<std::string> expected{"    0             >[ 1]< a-bF-U", "   40   PORT[B2]   [00010010]"};
     EXPECT_EQ(DecodeBody(capture), expected);
     EXPECT_EQ(DecodeBody(capture), expected) << "the next run starts afresh too";
-    EXPECT_EQ(LastCopyText, "            >[ 1]< a-bF-U");
 }
 
 TEST_F(DecodeRunTest, RepeatRules) {

@@ -349,7 +349,6 @@ TEST_F(LogFilesTest, FullHeaderTraceLinesAndClosingLines) {
 TEST_F(LogFilesTest, ShortHeaderWithoutSwitchZeroAndLogOnAppends) {
     Start("reports=0001\n");
     EXPECT_TRUE(ReportSwitchOn(3));
-    MainLogDebugLine("debug line");
     CloseEnvironment();
     Start("");
     CloseEnvironment();

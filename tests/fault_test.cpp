@@ -9,6 +9,7 @@
 #include "env/output_file.h"
 #include "env/text_file.h"
 #include "env/warnings.h"
+#include "tests/listing_forms.h"
 #include "tests/program_test.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 
 namespace capdecode {
 namespace {
+
+using test::DecodeCaptureLine;
 
 using namespace std::string_literals;
 using test::ReadBytes;

@@ -15,6 +15,7 @@
 #include "app/qt/signal_chart_window.h"
 #include "decoder/line_decoder.h"
 #include "env/environment.h"
+#include "tests/listing_forms.h"
 #include "tests/test_support.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@
 
 using namespace capdecode;
 using capdecode::test::ReadBytes;
+using capdecode::test::BuildSignalChart;
 using capdecode::test::TempDir;
 using capdecode::test::WriteBytes;
 
@@ -78,6 +80,13 @@ const std::vector<std::string> kEvents = {
     "   16   RD Innenruf Etage [03]",
     "   16   REC        [10:1:2]",
 };
+
+// The view's lines as Windows-1252 bytes, each as Line(idx) gives it.
+std::vector<std::string> LinesOf(const ListingView& view) {
+    std::vector<std::string> lines;
+    for (int idx = 0; idx < view.LineCount(); ++idx) lines.push_back(view.Line(idx));
+    return lines;
+}
 
 }  // namespace
 
@@ -132,6 +141,7 @@ private slots:
     void shiftTextTakesTheBoxsTextAsItStands();
     void horizontalScrollFollowsTheWidestLineShown();
     void helpOpensOnTheScreenAndNotUnderPortC3();
+    void aToolTakingTheTextWholeUndoesAmongEdits();
     void decodeOverUnsavedEditsKeepsThemAsThePreviousView();
     void closingWithUnsavedEditsKeepsThemForTheNextStart();
 
@@ -270,7 +280,7 @@ void GuiTest::decodeFromTheFileList() {
     QCOMPARE(QString::fromStdString(form_->CaptureFileName), capture);
     QCOMPARE(QString::fromStdString(form_->ShownFileName), listing);
     QCOMPARE(StatusText(3), "   " + listing);
-    const auto lines = form_->Editor()->Lines();
+    const auto lines = LinesOf(*form_->Editor());
     QCOMPARE(lines.size(), size_t{11});
     QCOMPARE(QString::fromStdString(lines[9]), QString("   40   PORT[B2]   [00010010]"));
     QVERIFY(errors_.isEmpty());
@@ -418,13 +428,10 @@ void GuiTest::viewLinesInterface() {
     ListingView* view = form_->Editor();
     view->clear();
     QCOMPARE(view->LineCount(), 0);
-    view->InsertLine(0, "second \xFC");
-    view->InsertLine(0, "first");
-    view->InsertLine(5, "third");  // past the end: appended
+    view->SetLines("first\nsecond \xFC\ndrei");
     QCOMPARE(view->LineCount(), 3);
     QCOMPARE(QString::fromStdString(view->Line(1)), QString::fromStdString("second \xFC"));
-    view->ReplaceLine(2, "drei");
-    QCOMPARE(view->Lines(), (std::vector<std::string>{"first", "second \xFC", "drei"}));
+    QCOMPARE(LinesOf(*view), (std::vector<std::string>{"first", "second \xFC", "drei"}));
     QCOMPARE(view->text(), QString("first\nsecond \u00FC\ndrei"));
 }
 
@@ -508,7 +515,7 @@ void GuiTest::annotationButtons() {
     form_->ShowTextFile(dir_->File("listing.TXT"));
 
     Click("BitBtn8");  // Antrieb/Filter
-    auto lines = form_->Editor()->Lines();
+    auto lines = LinesOf(*form_->Editor());
     QCOMPARE(lines.size(), size_t{15});
     QCOMPARE(QString::fromStdString(lines[2]), QString("Legende"));
     QCOMPARE(lines[13].size(), size_t{90});
@@ -517,7 +524,7 @@ void GuiTest::annotationButtons() {
 
     Click("Button3");  // PORT-C3/TUEREN
     QVERIFY(form_->Editor()->PlainText());
-    lines = form_->Editor()->Lines();
+    lines = LinesOf(*form_->Editor());
     QVERIFY(QString::fromStdString(lines[14]).endsWith(" ---A.ZU---"));
 
     // getText takes the selection; Shift Text then indents what contains it.
@@ -526,7 +533,7 @@ void GuiTest::annotationButtons() {
     QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString("PORT[B2]"));
     Find<QSpinBox>("SpinEdit1")->setValue(4);
     Click("Button1");
-    lines = form_->Editor()->Lines();
+    lines = LinesOf(*form_->Editor());
     QCOMPARE(QString::fromStdString(lines[13]).left(12), QString("      128   "));
     QVERIFY(QString::fromStdString(lines[14]).startsWith("  136"));
 
@@ -535,7 +542,7 @@ void GuiTest::annotationButtons() {
     Click("Button2");
     QCOMPARE(Find<QLineEdit>("Edit1")->text(), QString());
     Click("Button1");
-    QCOMPARE(form_->Editor()->Lines(), lines);
+    QCOMPARE(LinesOf(*form_->Editor()), lines);
 
     // The blank count has no bounds: a listing that would grow past reason
     // is refused, the view is as it was, and it still takes edits.
@@ -544,7 +551,7 @@ void GuiTest::annotationButtons() {
     Click("Button1");
     QCOMPARE(errors_.size(), 1);
     QVERIFY2(errors_.front().startsWith("Shift Text: "), qPrintable(errors_.front()));
-    QCOMPARE(form_->Editor()->Lines(), lines);
+    QCOMPARE(LinesOf(*form_->Editor()), lines);
     QSignalSpy changed(form_->Editor(), &ListingView::LinesChanged);
     Find<QSpinBox>("SpinEdit1")->setValue(1);
     Click("Button1");
@@ -571,9 +578,9 @@ void GuiTest::failedToolLeavesViewAndDriveStateAsTheyWere() {
     LineTool tool = DriveAnnotationTool("Legende");
     auto walk = tool.edit;
     int seen = 0;
-    tool.edit = [walk, &seen](std::string& line) {
+    tool.edit = [walk, &seen](std::string& line, size_t idx) {
         if (++seen == 2) throw std::bad_alloc();  // past the port line
-        return walk(line);
+        return walk(line, idx);
     };
     bool failed = false;
     try {
@@ -919,24 +926,24 @@ void GuiTest::eachToolIsOneUndoStep() {
     for (const char* tool : tools) {
         ShowListing(ListingLines(kEvents));
         ListingView* view = form_->Editor();
-        const std::vector<std::string> before = view->Lines();
+        const std::vector<std::string> before = LinesOf(*view);
         QVERIFY2(!view->isUndoAvailable(), tool);  // a load leaves no history
         Click(tool);
-        const std::vector<std::string> after = view->Lines();
+        const std::vector<std::string> after = LinesOf(*view);
         QVERIFY2(after != before, tool);
         view->undo();
-        QVERIFY2(view->Lines() == before, tool);
+        QVERIFY2(LinesOf(*view) == before, tool);
         QVERIFY2(!view->isUndoAvailable(), tool);
         // The keys go the same way: the step's line edits are replayed
         // without a notice each, and the view catches up once.
         QSignalSpy changes(view, &ListingView::LinesChanged);
         QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
-        QVERIFY2(view->Lines() == after, tool);
+        QVERIFY2(LinesOf(*view) == after, tool);
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY2(view->Lines() == before, tool);
+        QVERIFY2(LinesOf(*view) == before, tool);
         QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
         QTest::keyClick(view, Qt::Key_Backspace, Qt::AltModifier);
-        QVERIFY2(view->Lines() == before, tool);
+        QVERIFY2(LinesOf(*view) == before, tool);
         QCOMPARE(changes.count(), 4);
     }
 
@@ -988,13 +995,13 @@ void GuiTest::keyboardAfterAToolAndInTheView() {
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
     ListingView* view = form_->Editor();
-    const std::vector<std::string> before = view->Lines();
+    const std::vector<std::string> before = LinesOf(*view);
     // A tool gives the keyboard back to the view: Ctrl+Z takes the step back at once.
     Click("Button3");
-    QVERIFY(view->Lines() != before);
+    QVERIFY(LinesOf(*view) != before);
     QVERIFY(view->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(view->Lines() == before);
+    QVERIFY(LinesOf(*view) == before);
     // So does "Sichern": the next key goes on into the listing.
     form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(dir_->File("k.LST")); };
     Click("BitBtn3");
@@ -1005,7 +1012,7 @@ void GuiTest::keyboardAfterAToolAndInTheView() {
         view->setFocus();
         QTest::keyClick(view, key, modifiers);
         QVERIFY(!view->hasFocus());
-        QVERIFY(view->Lines() == before);
+        QVERIFY(LinesOf(*view) == before);
     }
     Click("BitBtn9");  // Clear: what is typed next goes into the empty view
     QVERIFY(view->hasFocus());
@@ -1161,11 +1168,11 @@ void GuiTest::resultsPaneAndQuickSearches() {
         QCOMPARE(rows, q.rows);
     }
     // An edit searches again.
-    form_->Editor()->InsertLine(9, "??kaputt");
+    form_->Editor()->insertAt("??kaputt\n", 9, 0);  // as typed
     QCOMPARE(results->model()->rowCount(), 2);
 
     // The numbers stand right-aligned, so that the texts line up.
-    form_->Editor()->InsertLine(0, "PORT[ vorn");
+    form_->Editor()->insertAt("PORT[ vorn\n", 0, 0);
     form_->Finder()->Search("PORT[");
     QCOMPARE(results->model()->index(0, 0).data().toString(), QString(" 1: PORT[ vorn"));
 }
@@ -1250,7 +1257,7 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     // The chart reads it whole: the port tag of this one lies in the part not shown.
     ShowListing({"first", std::string(20000, ' ') + "PORT[B2]   [10100000]", "   8   RD l\xE4st"});
     const SignalChart chart = ChartOfListing(*view);
-    QVERIFY(chart == BuildSignalChart(view->Lines()));
+    QVERIFY(chart == BuildSignalChart(LinesOf(*view)));
     QCOMPARE(chart.traces[static_cast<size_t>(ChannelIndex(PortId::B2, 7))].changes.size(), size_t{1});
     QCOMPARE(chart.Marks(MarkKind::Rd), std::vector<int>{2});
     ShowListing({"first", longLine, "PORT l\xE4st"});
@@ -1280,7 +1287,7 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     view->setCursorPosition(0, 5);
     QTest::keyClicks(view, "!");
     QTest::keyClick(view, Qt::Key_Return);
-    QCOMPARE(view->Lines(), (std::vector<std::string>{"first!", "", longLine, "PORT l\xE4st"}));
+    QCOMPARE(LinesOf(*view), (std::vector<std::string>{"first!", "", longLine, "PORT l\xE4st"}));
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(view->Line(0), std::string("first"));
@@ -1292,13 +1299,13 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     QVERIFY(view->IsShortened(3));
     view->setCursorPosition(2, 4);
     QTest::keyClick(view, Qt::Key_Delete);
-    QCOMPARE(view->Lines(), (std::vector<std::string>{"eins", longLine, "zwei", longLine, "drei"}));
+    QCOMPARE(LinesOf(*view), (std::vector<std::string>{"eins", longLine, "zwei", longLine, "drei"}));
     // An empty line above one joins nothing when it goes.
     view->setSelection(2, 0, 2, 4);
     QTest::keyClick(view, Qt::Key_Delete);
     view->StyleLines(0, 4);
     QTest::keyClick(view, Qt::Key_Delete);
-    QCOMPARE(view->Lines(), (std::vector<std::string>{"eins", longLine, longLine, "drei"}));
+    QCOMPARE(LinesOf(*view), (std::vector<std::string>{"eins", longLine, longLine, "drei"}));
     ShowListing({"first", longLine, "PORT l\xE4st"});
 
     // Find sees the whole line: the match in the part not shown counts.
@@ -1559,6 +1566,31 @@ void GuiTest::helpOpensOnTheScreenAndNotUnderPortC3() {
     const QRect screen = form_->screen()->availableGeometry();
     QVERIFY2(screen.contains(help->frameGeometry()), "whole on the screen");
     QVERIFY2(!help->frameGeometry().intersects(portC3.frameGeometry()), "not under Port C3");
+}
+
+void GuiTest::aToolTakingTheTextWholeUndoesAmongEdits() {
+    // "Antrieb/Filter" changes nearly every line: its texts wait outside the
+    // view's history, which edits before and after it still replay around.
+    ShowListing(ListingLines(kEvents));
+    ListingView* view = form_->Editor();
+    view->GoToLine(12);
+    QTest::keyClicks(view, "vor ");
+    const QString typed = view->text();
+    Click("BitBtn8");
+    const QString annotated = view->text();
+    QVERIFY(annotated != typed);
+    view->GoToLine(2);
+    QTest::keyClicks(view, "nach ");
+    const QString after = view->text();
+    const QString steps[] = {annotated, typed};
+    for (const QString& expected : steps) {
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        if (view->text() != expected) QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);  // typing may be two steps
+        QCOMPARE(view->text(), expected);
+    }
+    while (view->isRedoAvailable()) QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(view->text(), after);
+    QVERIFY(view->HasUnsavedEdits());
 }
 
 QTEST_MAIN(GuiTest)

@@ -3,6 +3,7 @@
 
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
+#include "tests/listing_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,9 @@ struct LineCase {
     const char* why;
 };
 
-// Decodes each capture line, each with an empty last shaft-copying text.
+// Decodes each capture line as the first of a run.
 inline void ExpectEachLine(const std::vector<LineCase>& cases) {
-    for (const LineCase& c : cases) {
-        LastCopyText.clear();
-        EXPECT_EQ(DecodeCaptureLine(c.capture), c.listing) << c.capture << ": " << c.why;
-    }
+    for (const LineCase& c : cases) EXPECT_EQ(DecodeCaptureLine(c.capture), c.listing) << c.capture << ": " << c.why;
 }
 
 }  // namespace capdecode::test

@@ -9,6 +9,7 @@ namespace capdecode {
 namespace {
 
 using LineDecoderTest = test::ProgramTest;
+using test::DecodeCaptureLine;
 
 TEST_F(LineDecoderTest, DecodesEveryEventTypeWithoutDecoderFiles) {
     test::ExpectEachLine({
@@ -63,15 +64,16 @@ TEST_F(LineDecoderTest, PortAndApproachEvents) {
 }
 
 TEST_F(LineDecoderTest, RepeatedShaftCopyingEventIsDropped) {
-    EXPECT_EQ(DecodeCaptureLine("07,05,2D,10"), "  128             >[ 5]< a-bF-U");
-    EXPECT_EQ(DecodeCaptureLine("06,B2,12,05"), "   40   PORT[B2]   [00010010]");
-    EXPECT_EQ(DecodeCaptureLine("07,05,2D,11"), "") << "step value is not compared";
-    EXPECT_EQ(DecodeCaptureLine("07,05,2C,10"), "  128             >[ 5]< a-bF--");
+    DecodeRunState run;  // the lines of one run
+    EXPECT_EQ(DecodeCaptureLine("07,05,2D,10", run), "  128             >[ 5]< a-bF-U");
+    EXPECT_EQ(DecodeCaptureLine("06,B2,12,05", run), "   40   PORT[B2]   [00010010]");
+    EXPECT_EQ(DecodeCaptureLine("07,05,2D,11", run), "") << "step value is not compared";
+    EXPECT_EQ(DecodeCaptureLine("07,05,2C,10", run), "  128             >[ 5]< a-bF--");
 
     EventFilter = EventTypeSet();
-    EXPECT_EQ(DecodeCaptureLine("07,05,2D,10"), "") << "filtered out";
+    EXPECT_EQ(DecodeCaptureLine("07,05,2D,10", run), "") << "filtered out";
     EventFilter = kDefaultEventTypes;
-    EXPECT_EQ(DecodeCaptureLine("07,05,2C,10"), "") << "a filtered event does not update the last text";
+    EXPECT_EQ(DecodeCaptureLine("07,05,2C,10", run), "") << "a filtered event does not update the last text";
 }
 
 TEST(BitText, BitSevenFirst) {

@@ -2,12 +2,15 @@
 #include "app/listing_tools.h"
 #include "app/view_text.h"
 #include "env/environment.h"
+#include "tests/listing_forms.h"
 #include "tests/program_test.h"
 
 #include <gtest/gtest.h>
 
 namespace capdecode {
 namespace {
+
+using test::AnnotateDrive;
 
 // A view without shortened lines: the shown text is the bytes' UTF-8 form.
 const ShownLineCodec kPlainCodec{

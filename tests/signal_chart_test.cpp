@@ -2,6 +2,7 @@
 #include "app/signal_chart.h"
 #include "app/signal_vcd.h"
 #include "app/view_text.h"
+#include "tests/listing_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 
 namespace capdecode {
 namespace {
+
+using test::BuildSignalChart;
 
 using Changes = std::vector<std::pair<int, BitLevel>>;
 constexpr BitLevel L = BitLevel::Low;

@@ -4,6 +4,7 @@
 // thread.
 
 #include "app/signal_chart.h"
+#include "tests/listing_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <pthread.h>
 
 namespace {
+
+using capdecode::test::BuildSignalChart;
 
 int threadsLeft = 0;
 int threadsAsked = 0;

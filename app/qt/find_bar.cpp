@@ -175,7 +175,7 @@ FindBar::FindBar(ListingView* view, QWidget* parent) : QWidget(parent), view_(vi
 void FindBar::Open() {
     followsEdit_ = false;
     // Typing searches on from here, not from the match shown last.
-    startPos_ = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
+    startPos_ = view_->SelectionStartPos();
     show();
     results_->show();
     // As shown: a typed character Windows-1252 lacks is searched as itself.
@@ -193,7 +193,7 @@ void FindBar::Search(const QString& text) {
     show();
     results_->show();
     text_->setText(text);
-    startPos_ = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
+    startPos_ = view_->SelectionStartPos();
     kind_.reset();
     StartSearch();
 }
@@ -313,10 +313,7 @@ void FindBar::ShowMatch(size_t matchIdx) {
     const size_t pos = matches_->pos[matchIdx];
     const int line = static_cast<int>(matches_->lines[matchIdx]);
     view_->GoToLine(line);
-    if (needleSize_ > 0) {
-        view_->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(pos), static_cast<long>(pos + needleSize_));
-    }
-    view_->SendScintilla(QsciScintillaBase::SCI_SCROLLCARET);
+    view_->SelectMatch(pos, needleSize_);
     const int row = model_->RowOf(static_cast<size_t>(line));
     if (row >= 0) results_->setCurrentIndex(model_->index(row));
     UpdateCount();
@@ -324,13 +321,13 @@ void FindBar::ShowMatch(size_t matchIdx) {
 
 void FindBar::FindNext() {
     if (!matches_ || matches_->pos.empty()) return;
-    const auto caret = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    const size_t caret = view_->CaretPos();
     ShowMatch(NextMatchIdx(matches_->pos, needleSize_, CurrentMatch(), caret));
 }
 
 void FindBar::FindPrevious() {
     if (!matches_ || matches_->pos.empty()) return;
-    const auto caret = static_cast<size_t>(view_->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    const size_t caret = view_->CaretPos();
     ShowMatch(PreviousMatchIdx(matches_->pos, CurrentMatch(), caret));
 }
 

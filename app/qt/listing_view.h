@@ -5,19 +5,21 @@
 // of millions of lines load about as fast as the component itself allows.
 
 #include "app/text_search.h"
+#include "app/view_model.h"
 
 #include <Qsci/qsciscintilla.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace capdecode {
 
 struct LineTool;
+class SpillFile;
 struct ViewText;
 
 class ListingView : public QsciScintilla {
@@ -64,37 +66,31 @@ public:
     // The full bytes behind a shortened line's text, or nullptr.
     const std::string* FullLineOf(std::string_view shownUtf8) const;
 
-    // Characters of the view that Windows-1252 cannot hold.
-    struct Unstorable {
-        size_t count = 0;
-        int line = -1;   // 0-based line of the first one
-        int column = 0;  // its 1-based column
-    };
-    // The whole text as 8-bit bytes, every line ended by CR LF; characters
-    // without a byte become "?" and are counted in unstorable.
+    // The whole text as 8-bit bytes, every line ended by CR LF (SavedBytes).
     std::string SavedBytes(Unstorable* unstorable = nullptr) const;
 
-    // Runs a tool over the lines, as one undo step.
-    void ApplyTool(const LineTool& tool);
+    // Runs a tool over the lines, as one undo step, telling its progress
+    // (0-100) as it goes. A tool that fails leaves the view as it was.
+    void ApplyTool(const LineTool& tool, const std::function<void(int percent)>& progress = {});
     // Undo and redo (also their keys and the context menu's entries) replay
     // the edits of a step without a notification for each: the view catches
     // up once, as after a tool.
     void undo() override;
     void redo() override;
-    // The content as lines (0-based).
-    std::vector<std::string> Lines() const;
-
     int LineCount() const;
     // The full line as Windows-1252 bytes, also for a shortened long line.
     std::string Line(int idx) const;
     // Line idx as the view shows it: a long line shortened, typed characters
     // the file cannot hold kept.
     QString ShownLineText(int idx) const;
-    void ReplaceLine(int idx, const std::string& text);
-    void InsertLine(int idx, const std::string& text);
     // The selection as the view shows it (UTF-8): a rectangle gives its
     // pieces, one a line; a shortened line selected whole gives its full line.
     std::string SelectedUtf8() const;
+    // Byte offsets in Utf8Text(): the cursor, and where the selection starts.
+    size_t CaretPos() const;
+    size_t SelectionStartPos() const;
+    // Selects size bytes from pos (a match) and scrolls them into view.
+    void SelectMatch(size_t pos, size_t size);
     // Replaces the content with Windows-1252 text (lines joined by "\n"), as one undo step.
     void SetLines(const std::string& text);
     int CurrentLine() const;
@@ -110,6 +106,8 @@ public:
     bool IsShortened(int idx) const;
     // The shortened lines now in the view, top to bottom.
     std::vector<ShortenedLine> ShortenedLines() const;
+    // Style numbers' look; the indicator that highlights matches.
+    static constexpr int kMatchIndicator = 8;
 
     void SetLineNumbersShown(bool shown);
     bool LineNumbersShown() const { return lineNumbers_; }
@@ -138,14 +136,9 @@ protected:
 
 private:
     void Configure();
+    void ConfigureStyles();
     void SetContent(ViewText&& text);
     std::string_view LineUtf8(int idx) const;
-    // The pieces of a rectangle or of several selections, top to bottom,
-    // joined by "\n".
-    std::string SelectionPieces() const;
-    std::string_view OneSelection() const;
-    // The UTF-8 text shown for a line's bytes; a long line is shortened and kept aside.
-    std::string ShownUtf8(const std::string& line);
     void BeginBatch();
     void EndBatch();
     // Edits made as one: one undo step, no notification for each, and the
@@ -169,13 +162,17 @@ private:
     // top since; fewer than none when taken away), and the lines shown too
     // when scrollWith; within the text.
     void GoToPlace(const Place& place, long linesAbove = 0, bool scrollWith = true);
+    // Takes file's text in place of the view's; the caller keeps it out of
+    // the undo history and its notifications off.
+    void TakeText(const SpillFile& file, const std::function<void(int percent)>& progress);
     // Runs an undo or redo step when canMessage says there is one.
     void Replay(int canMessage, const std::function<void()>& step);
     // Notifications back on, and what they would have told taken in at once.
     void CatchUp();
     void ForgetStyling(int fromLine);
     void OnStyleNeeded(int position);
-    void OnModified(int position, int type);
+    // token: a tool step's mark, undone or done again.
+    void OnModified(int position, int type, int token);
     void OnUpdateUi(int updated);
     // Tells of a new cursor line; a shortened line makes the view read-only.
     void CheckCurrentLine();
@@ -187,11 +184,22 @@ private:
     bool lineNumbers_ = false;
     int batchDepth_ = 0;
     bool toolStepReplayed_ = false;  // an undo or redo went through a tool's mark
+    // The texts before and after a tool step that took a new text whole, by
+    // the token of its mark in the history.
+    struct ToolStepTexts {
+        std::shared_ptr<SpillFile> before;
+        std::shared_ptr<SpillFile> after;
+    };
+    std::map<int, ToolStepTexts> toolSteps_;
+    int lastToolStep_ = 0;
+    struct ReplayedStep {
+        int token = 0;
+        bool undone = false;
+    } replayedStep_;
     int lastLine_ = 0;
     size_t headerLines_ = 0;
     std::vector<char> styled_;  // per line: styled since the last change
-    // Shortened lines: shown UTF-8 text -> full bytes.
-    std::unordered_map<std::string, std::string> longLines_;
+    LongLineRegister longLines_;
     std::shared_ptr<const SearchMatches> matches_;
     size_t needleSize_ = 0;
     long highlightedFrom_ = 0;

@@ -711,7 +711,7 @@ void MainWindow::SaveListing() {
     // The listing's copy of a big view may not fit in memory.
     try {
         editor_->SwitchToPlainText();
-        ListingView::Unstorable unstorable;
+        Unstorable unstorable;
         const std::string bytes = editor_->SavedBytes(&unstorable);
         if (unstorable.count > 0) {
             const QString message =
@@ -769,7 +769,7 @@ void MainWindow::ShowDecoderFile() {
 }
 
 void MainWindow::AnnotateDrive() {
-    ApplyTool(DriveAnnotationTool(session_.settings.DriveLegend));
+    ApplyTool(DriveAnnotationTool(session_.settings.DriveLegend), "Antrieb/Filter");
 }
 
 void MainWindow::ClearView() {
@@ -792,7 +792,7 @@ void MainWindow::ShiftLinesWithText() {
         statusBar()->showMessage("Suchtext enth\u00E4lt ein Zeilenende: keine Zeile verschoben", 10000);
         return;
     }
-    ApplyTool(ShiftTextTool(ToCp1252(search), shiftBlanks_->WholeNumber()));
+    ApplyTool(ShiftTextTool(ToCp1252(search), shiftBlanks_->WholeNumber()), "Shift Text");
 }
 
 void MainWindow::CopySelectionToSearchText() {
@@ -801,15 +801,25 @@ void MainWindow::CopySelectionToSearchText() {
 
 void MainWindow::AnnotateDoors() {
     editor_->SwitchToPlainText();
-    ApplyTool(DoorStatesTool());
+    ApplyTool(DoorStatesTool(), "PORT-C3/TUEREN");
 }
 
-void MainWindow::ApplyTool(const LineTool& tool) {
+void MainWindow::ApplyTool(const LineTool& tool, const char* name) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BeginLongRun();
     try {
-        editor_->ApplyTool(tool);
+        editor_->ApplyTool(tool, [this, name](int percent) {
+            ShowRunProgress(QString("%1 \u2026 %2 %").arg(name).arg(percent));
+        });
     } catch (const std::exception& e) {
+        EndLongRun();
+        QApplication::restoreOverrideCursor();
         ReportFailure(e);  // the view is as it was
+        editor_->setFocus();
+        return;
     }
+    EndLongRun();
+    QApplication::restoreOverrideCursor();
     // So that Ctrl+Z takes the step back at once, not the button clicked.
     editor_->setFocus();
 }

@@ -115,8 +115,9 @@ private:
     bool ListingDragEvent(QEvent* event);
     void BuildToolBar(QWidget* bar);
     QWidget* BuildSidePanel();
-    // Runs a text tool on the view; a tool that fails says why and changes nothing.
-    void ApplyTool(const LineTool& tool);
+    // Runs a text tool on the view, its progress shown as name's; a tool
+    // that fails says why and changes nothing.
+    void ApplyTool(const LineTool& tool, const char* name);
     void StartSession();
     void OpenChosenFile(bool listing);
     // Shows a saved listing (a file chosen or dropped that is no capture);

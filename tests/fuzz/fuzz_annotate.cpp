@@ -5,6 +5,7 @@
 #include "app/signal_chart.h"
 #include "app/signal_vcd.h"
 #include "env/environment.h"
+#include "tests/listing_forms.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,7 @@
 // DecodeCaptureLine on arbitrary lines under arbitrary filters.
 #include "decoder/line_decoder.h"
 #include "decoder/port_events.h"
+#include "tests/listing_forms.h"
 
 #include <cstdint>
 #include <string_view>
