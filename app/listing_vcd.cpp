@@ -1,6 +1,7 @@
 #include "app/listing_vcd.h"
 
 #include "app/line_classifier.h"
+#include "app/line_walker.h"
 #include "decoder/line_decoder.h"
 
 #include <algorithm>
@@ -128,17 +129,14 @@ void ListingVcd::Reader::ViewLine(std::string_view line) {
 }
 
 void ListingVcd::Reader::ViewLines(std::string_view text) {
-    for (size_t pos = 0;;) {
-        const size_t lf = text.find('\n', pos);
-        ViewLine(text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos));
-        if (lf == std::string_view::npos) break;
-        pos = lf + 1;
-    }
+    for (LineWalker lines(text); lines.Next();) ViewLine(lines.Line());
 }
 
 void ListingVcd::Reader::LongPart(std::string_view part) {
+    // A listing line holds no CR: its LFs end lines in the view.
     for (;;) {
-        const size_t lf = part.find('\n');
+        const size_t end = FindLineEnd(part.data(), part.size());
+        const size_t lf = end == part.size() ? std::string_view::npos : end;
         const std::string_view piece = part.substr(0, lf);
         if (sketch_) {
             sketch_->Add(piece);

@@ -1,5 +1,6 @@
 #include "app/recovery.h"
 
+#include "app/line_walker.h"
 #include "app/view_text.h"
 #include "env/environment.h"
 #include "env/output_file.h"
@@ -80,16 +81,13 @@ void HeldRecovery::Write(const std::string& shownFileName, std::string_view text
     WriteAll(fd, head, file_);
     // Shortened lines go whole: the text is what the view holds, not what it shows.
     size_t done = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        const size_t end = std::min(text.find('\n', pos), text.size());
-        if (end - pos > kShownLineLimit && fullLineOf) {
-            if (const std::string* full = fullLineOf(text.substr(pos, end - pos))) {
-                WriteAll(fd, text.substr(done, pos - done), file_);
-                WriteAll(fd, Cp1252ToUtf8(*full), file_);
-                done = end;
-            }
+    for (LineWalker lines(text); lines.Next();) {
+        if (lines.Line().size() <= kShownLineLimit || !fullLineOf) continue;
+        if (const std::string* full = fullLineOf(lines.Line())) {
+            WriteAll(fd, text.substr(done, lines.Start() - done), file_);
+            WriteAll(fd, Cp1252ToUtf8(*full), file_);
+            done = lines.End();
         }
-        pos = end + 1;
     }
     WriteAll(fd, text.substr(done), file_);
     out.Commit();

@@ -1,6 +1,7 @@
 #include "app/signal_chart.h"
 
 #include "annotate/drive_annotation.h"
+#include "app/line_walker.h"
 #include "app/port_bit_names.h"
 
 #include <algorithm>
@@ -76,17 +77,20 @@ unsigned PartCount(std::string_view text, unsigned parts) {
 // off before its line end; the header stays in the first.
 std::vector<std::string_view> SplitAtLineEnds(std::string_view text, size_t headerLines, unsigned parts) {
     size_t headerEnd = 0;
-    for (size_t line = 0; line < headerLines && headerEnd < text.size(); ++line) {
-        headerEnd = std::min(text.find('\n', headerEnd), text.size()) + 1;
-    }
+    LineWalker header(text);
+    for (size_t line = 0; line < headerLines && header.Next(); ++line) headerEnd = header.End() + header.LineEnd().size();
     std::vector<std::string_view> pieces;
     size_t begin = 0;
     for (unsigned part = 1; part < parts; ++part) {
         const size_t aim = std::max({text.size() / parts * part, headerEnd, begin});
-        const size_t end = text.find('\n', aim);
-        if (end == std::string_view::npos) break;
+        if (aim >= text.size()) break;
+        size_t end = aim + FindLineEnd(text.data() + aim, text.size() - aim);
+        if (end == text.size()) break;
+        // The LF of a CR LF that the aim fell between ends the line at its CR.
+        if (text[end] == '\n' && end > begin && text[end - 1] == '\r') --end;
+        const size_t next = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
         pieces.push_back(text.substr(begin, end - begin));
-        begin = end + 1;
+        begin = next;
     }
     pieces.push_back(text.substr(begin));
     return pieces;
@@ -95,12 +99,7 @@ std::vector<std::string_view> SplitAtLineEnds(std::string_view text, size_t head
 // The lines of a piece of a view's text, as bytes.
 void AddShownLines(SignalChartBuilder& builder, std::string_view piece, const ShownLineCodec::BytesOf& bytesOf) {
     std::string buffer;
-    for (size_t pos = 0;;) {
-        const size_t end = std::min(piece.find('\n', pos), piece.size());
-        builder.AddLine(bytesOf(piece.substr(pos, end - pos), buffer));
-        if (end == piece.size()) break;
-        pos = end + 1;
-    }
+    for (LineWalker lines(piece); lines.Next();) builder.AddLine(bytesOf(lines.Line(), buffer));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/view_text.h"
 
+#include "app/line_walker.h"
+
 #include <algorithm>
 #include <array>
 
@@ -193,28 +195,17 @@ ViewText PrepareViewText(std::string_view bytes) {
     std::string& out = view.utf8;
     out.resize(bytes.size() + bytes.size() / 8 + 64);
     size_t used = 0;
-    size_t lineIdx = 0;
-    size_t pos = 0;
-    const size_t n = bytes.size();
-    while (pos < n) {
-        size_t end = pos;
-        while (end < n && bytes[end] != '\n' && bytes[end] != '\r') ++end;
-        std::string_view line = bytes.substr(pos, end - pos);
+    for (FileLines lines(bytes); lines.Next();) {
+        std::string_view line = lines.Line();
         std::string shortened;
         if (line.size() > kShownLineLimit) {
-            view.longLines.emplace_back(lineIdx, std::string(line));
+            view.longLines.emplace_back(lines.Index(), std::string(line));
             shortened = ShownLine(line);
             line = shortened;
         }
-        if (used + line.size() * 3 + 1 > out.size()) out.resize(std::max(out.size() * 2, used + line.size() * 3 + 1));
+        if (used + line.size() * 3 + 2 > out.size()) out.resize(std::max(out.size() * 2, used + line.size() * 3 + 2));
+        if (lines.Index() > 0) out[used++] = '\n';
         used = static_cast<size_t>(WriteUtf8(line, out.data() + used) - out.data());
-        if (end == n) break;
-        if (bytes[end] == '\r' && end + 1 < n && bytes[end + 1] == '\n') ++end;
-        pos = end + 1;
-        if (pos < n) {
-            out[used++] = '\n';
-            ++lineIdx;
-        }
     }
     out.resize(used);
     return view;
@@ -223,22 +214,18 @@ ViewText PrepareViewText(std::string_view bytes) {
 ViewText PrepareViewUtf8(std::string_view utf8) {
     ViewText view;
     view.utf8.reserve(utf8.size());
-    size_t lineIdx = 0;
-    for (size_t pos = 0;; ++lineIdx) {
-        const size_t end = std::min(utf8.find('\n', pos), utf8.size());
-        const std::string_view line = utf8.substr(pos, end - pos);
+    for (LineWalker lines(utf8); lines.Next();) {
+        const std::string_view line = lines.Line();
         // A character takes at least one byte either way: only a line this
         // long in UTF-8 can be too long to show.
         std::string bytes = line.size() > kShownLineLimit ? Utf8ToCp1252(line) : std::string();
         if (bytes.size() > kShownLineLimit) {
             AppendCp1252AsUtf8(ShownLine(bytes), view.utf8);
-            view.longLines.emplace_back(lineIdx, std::move(bytes));
+            view.longLines.emplace_back(lines.Index(), std::move(bytes));
         } else {
             view.utf8 += line;
         }
-        if (end == utf8.size()) break;
-        view.utf8 += '\n';
-        pos = end + 1;
+        view.utf8 += lines.LineEnd();
     }
     return view;
 }

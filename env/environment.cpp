@@ -196,22 +196,12 @@ void ReportDirectories() {
 void CloseEnvironment() {
     // A log that fails to close is reported after the rest is closed too.
     std::exception_ptr logFailure;
-    // The decoder installs its error-text store also without settings.
-    IniStore.reset();
-    if (SettingsFileFound) {
-        try {
-            CloseLogs();
-        } catch (...) {
-            logFailure = std::current_exception();
-        }
-        LanguageStore.reset();
+    try {
+        CloseLogs();
+    } catch (...) {
+        logFailure = std::current_exception();
     }
-    Directories = {};
-    MachineType.clear();
-    SettingsFileName.clear();
-    SettingsRelativeFolder.clear();
-    BaseDir.clear();
-    Environment.OwnFiles.clear();
+    ResetEnvironment();
     if (logFailure) std::rethrow_exception(logFailure);
 }
 

@@ -47,9 +47,6 @@ struct EnvironmentValues {
     // for the working directory; the settings file's own folder when it was
     // found in a configuration folder.
     std::string SettingsRelativeFolder;
-    // The system's folder for the default settings; empty leaves it out of
-    // the search.
-    std::string SystemSettingsFolder = "/etc/capdecode";
     // The program's own files, each with what it is for a message; an output
     // written over one would destroy it. Noted at the start, while the
     // settings are the store.
@@ -66,7 +63,9 @@ inline std::string& MachineType = Environment.MachineType;
 inline DirectorySet& Directories = Environment.Directories;
 inline std::unique_ptr<MemIniStore>& LanguageStore = Environment.LanguageStore;
 inline std::string& SettingsRelativeFolder = Environment.SettingsRelativeFolder;
-inline std::string& SystemSettingsFolder = Environment.SystemSettingsFolder;
+// The system's folder for the default settings, where the program looks,
+// not what it found: no reset changes it. Empty leaves it out of the search.
+inline std::string SystemSettingsFolder = "/etc/capdecode";
 
 // Back to the state at program start: the values above, the logs (closed
 // with their closing lines), the report switches and the warnings queue.
@@ -127,7 +126,9 @@ void InitEnvironment(std::vector<std::string> args, const std::string& programFi
                      SwitchSearch switchesIn = SwitchSearch::AnyArgument);
 void OpenEnvironment();
 void ReportDirectories();
-// Exit after the last window: closes both logs and releases the stores.
+// Exit after the last window: closes both logs (with their closing lines)
+// and releases the stores; every value is back to the state at program
+// start (ResetEnvironment). Throws FileError when a log cannot be closed.
 void CloseEnvironment();
 
 std::string GetDataDir();

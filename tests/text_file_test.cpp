@@ -1,4 +1,4 @@
-#include "app/qt/rtf_text.h"
+#include "app/rtf_text.h"
 #include "env/capture_reader.h"
 #include "env/output_file.h"
 #include "env/text_file.h"

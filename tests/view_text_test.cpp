@@ -1,4 +1,6 @@
 #include "app/text_search.h"
+#include "app/line_walker.h"
+#include "app/view_model.h"
 #include "app/view_text.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,53 @@ TEST(ViewText, PrepareUnifiesLineEndsAndShortensLongLines) {
     const std::string shown = std::string(kShownLineLimit, 'x') + " \xE2\x80\xA6 [10005 Zeichen]";
     EXPECT_EQ(view.utf8, "first\n" + shown + "\nlast");
     EXPECT_EQ(ShownLine(std::string(kShownLineLimit, 'y')), std::string(kShownLineLimit, 'y'));
+}
+
+TEST(ViewModel, ShownThenSavedGivesTheSameBytes) {
+    const std::string longLine = std::string(kShownLineLimit + 5, 'L');
+    const std::string twin = std::string(kShownLineLimit, 'L') + "xxxxx";  // shown alike when shortened
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string saved;
+    } cases[] = {
+        {"CR LF, CR and LF all end lines", "a\r\nb\rc\nd", "a\r\nb\r\nc\r\nd\r\n"},
+        {"the last line end opens no line", "a\r\n", "a\r\n"},
+        {"an empty line between", "a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n"},
+        {"every Windows-1252 byte", "\x80\x81\x8D\x9F\xA0\xFF\xE4\r\n", "\x80\x81\x8D\x9F\xA0\xFF\xE4\r\n"},
+        {"long lines that start alike keep their own bytes", longLine + "\r\n" + twin + "\r\n",
+         longLine + "\r\n" + twin + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        LongLineRegister lines;
+        const std::string text = lines.Take(PrepareViewText(c.bytes));
+        EXPECT_TRUE(SavedBytes(text, lines) == c.saved) << c.name;
+    }
+}
+
+TEST(LineWalker, ALineEndsAtLfCrOrCrLf) {
+    const struct {
+        std::string text;
+        std::vector<std::string> viewLines;
+        std::vector<std::string> fileLines;
+    } cases[] = {
+        {"", {""}, {}},
+        {"a", {"a"}, {"a"}},
+        {"a\n", {"a", ""}, {"a"}},
+        {"a\r\nb", {"a", "b"}, {"a", "b"}},
+        {"a\rb\nc", {"a", "b", "c"}, {"a", "b", "c"}},
+        {"\r\n\r\n", {"", "", ""}, {"", ""}},
+        {"a\n\rb", {"a", "", "b"}, {"a", "", "b"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> view;
+        for (LineWalker lines(c.text); lines.Next();) view.emplace_back(lines.Line());
+        EXPECT_EQ(view, c.viewLines) << c.text;
+        std::vector<std::string> file;
+        for (FileLines lines(c.text); lines.Next();) file.emplace_back(lines.Line());
+        EXPECT_EQ(file, c.fileLines) << c.text;
+        EXPECT_EQ(LineEndsIn(c.text, 0, c.text.size()), c.viewLines.size() - 1) << c.text;
+    }
 }
 
 TEST(TextSearch, FindsEveryMatchWithItsLineInAnySliceSize) {

@@ -4,7 +4,7 @@
 #include "app/line_classifier.h"
 #include "app/listing_tools.h"
 #include "app/long_lines.h"
-#include "app/qt/rtf_text.h"
+#include "app/rtf_text.h"
 #include "app/view_model.h"
 #include "app/view_text.h"
 #include "env/text_file.h"

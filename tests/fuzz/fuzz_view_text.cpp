@@ -2,6 +2,7 @@
 // line comes back byte for byte, and a search in slices finds what a plain
 // search finds.
 #include "app/text_search.h"
+#include "app/view_model.h"
 #include "app/view_text.h"
 
 #include <cstdint>
@@ -61,6 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Check(longIdx == view.longLines.size());
+
+    // Shown, then saved: the same bytes, each line ended by CR LF, long ones whole.
+    std::string expected;
+    for (const std::string& line : lines) expected += line + "\r\n";
+    LongLineRegister longLines;
+    const std::string text = longLines.Take(PrepareViewText(bytes));
+    // An empty line alone shows as an empty view, which saves as nothing.
+    const bool emptyLineAlone = lines.size() == 1 && lines[0].empty();
+    Check(SavedBytes(text, longLines) == (emptyLineAlone ? std::string() : expected));
 
     // Arbitrary bytes as UTF-8: counted and found alike.
     std::string converted;

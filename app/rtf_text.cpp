@@ -1,4 +1,4 @@
-#include "app/qt/rtf_text.h"
+#include "app/rtf_text.h"
 
 #include <cctype>
 #include <vector>
