@@ -2,6 +2,7 @@
 // what they made of them.
 #include "annotate/drive_annotation.h"
 #include "annotate/text_tools.h"
+#include "app/line_walker.h"
 #include "app/signal_chart.h"
 #include "app/signal_vcd.h"
 #include "env/environment.h"
@@ -9,24 +10,20 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace capdecode;
+    using namespace capdecode::test;
     if (size < 1) return 0;
     SettingsFileFound = (data[0] & 1) != 0;
     const int blanks = static_cast<int>(data[0] >> 1) - 32;
+    // Split as the view splits, so that its text holds no CR either.
     std::vector<std::string> lines;
-    std::string line;
-    for (size_t i = 1; i < size; ++i) {
-        if (data[i] == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line.push_back(static_cast<char>(data[i]));
-        }
+    for (LineWalker walk(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1)); walk.Next();) {
+        lines.emplace_back(walk.Line());
     }
-    lines.push_back(line);
     const std::string search = lines.front().substr(0, 8);
 
     AnnotateDrive(lines, "leer");

@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace capdecode;
+    using namespace capdecode::test;
     if (size < 2) return 0;
     EventFilter = EventTypeSet(static_cast<uint16_t>(data[0] | data[1] << 8));
     std::string_view line(reinterpret_cast<const char*>(data + 2), size - 2);

@@ -14,7 +14,7 @@
 namespace {
 
 // The lines of a file as the view splits them.
-std::vector<std::string> FileLines(std::string_view bytes) {
+std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < bytes.size()) {
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 2, size - 2);
 
     const ViewText view = PrepareViewText(bytes);
-    const std::vector<std::string> lines = FileLines(bytes);
+    const std::vector<std::string> lines = SplitLines(bytes);
     std::vector<std::string> shown;
     for (size_t pos = 0; !view.utf8.empty() || !lines.empty();) {
         const size_t end = std::min(view.utf8.find('\n', pos), view.utf8.size());
