@@ -59,7 +59,7 @@ int MarkLine(int lineIdx) {
 // wrap round.
 void CheckRoomForLines(int lineCount, int more) {
     if (more > std::numeric_limits<int>::max() - lineCount) {
-        throw std::runtime_error("Signaldiagramm: die Liste hat mehr als 2147483647 Zeilen");
+        throw std::runtime_error("Signalverlauf: die Liste hat mehr als 2147483647 Zeilen");
     }
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// Many captures in one call of capdecode-cli: where each listing goes, and
-// the decodes side by side in worker processes, reported in argument order.
-
-#include "cli/cli_options.h"
+// Many captures in one call of capdecode-cli: the decodes side by side in
+// worker processes, their reports in argument order, and Ctrl+C, SIGTERM and
+// a reader of standard output that goes away.
 
 #include <cstddef>
 #include <functional>
@@ -10,27 +9,6 @@
 #include <vector>
 
 namespace capdecode {
-
-// The listing of a capture read from standard input, in --out-dir.
-inline constexpr const char* kStdinListingName = "stdin.TXT";
-
-// The capture name a decode run takes: the full path, "-" as it is.
-std::string CaptureTarget(const std::string& capture);
-
-// Where the listing of capture goes: "-" with --stdout, the folder of
-// --out-dir, else beside the capture.
-std::string ListingTarget(const CliOptions& options, const std::string& capture);
-
-// The error text when --out-dir names no existing folder, else empty.
-std::string OutputFolderError(const CliOptions& options);
-
-// The error text when two captures would write one file (the same name, or
-// the same file through a link), or a listing would be another capture of
-// the run; with withVcd the VCD beside each listing counts too. Standard
-// output redirected into a file counts as an output of every capture, and
-// standard input from a file as the capture "-". Else empty.
-std::string OutputClashError(const std::vector<std::string>& captures, const std::vector<std::string>& targets,
-                             bool withVcd);
 
 // What the decode of one capture gives: the names of the files it wrote, a
 // line each, the failure that stopped it after them, if any, and the

@@ -6,6 +6,7 @@
 #include "app/session.h"
 #include "cli/batch.h"
 #include "cli/cli_options.h"
+#include "cli/listing_targets.h"
 #include "decoder/line_decoder.h"
 #include "env/text_file.h"
 #include "env/warnings.h"

@@ -4,11 +4,11 @@
 #include "annotate/drive_annotation.h"
 #include "app/decode_run.h"
 #include "app/listing_vcd.h"
-#include "app/signal_vcd.h"
 #include "app/line_classifier.h"
 #include "app/listing_tools.h"
 #include "app/qt/error_report.h"
 #include "app/qt/find_bar.h"
+#include "app/qt/german_texts.h"
 #include "app/qt/listing_view.h"
 #include "app/qt/main_window.h"
 #include "app/qt/port_windows.h"
@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFontInfo>
 #include <QStatusBar>
@@ -33,6 +34,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QListView>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QScreen>
 #include <QScrollBar>
@@ -238,10 +241,10 @@ void GuiTest::startState() {
     QCOMPARE(QString::fromStdString(form_->CurrentSession().settings.DriveLegend), QString("Legende"));
 
     QString proposed = "unset";
-    form_->chooseSaveFile = [&](const QString&, const QString& name) {
+    form_->SetSaveFileChooser([&](const QString&, const QString& name) {
         proposed = name;
         return QString();  // cancelled
-    };
+    });
     Click("BitBtn3");
     QCOMPARE(proposed, QString());  // nothing shown yet: an empty name
 }
@@ -277,8 +280,8 @@ void GuiTest::decodeFromTheFileList() {
     const QString capture = QString::fromStdString(dir_->File("data/b.cap"));
     const QString listing = QString::fromStdString(dir_->File("data/b.TXT"));
     QCOMPARE(form_->windowTitle(), capture);
-    QCOMPARE(QString::fromStdString(form_->CaptureFileName), capture);
-    QCOMPARE(QString::fromStdString(form_->ShownFileName), listing);
+    QCOMPARE(QString::fromStdString(form_->CaptureFileName()), capture);
+    QCOMPARE(QString::fromStdString(form_->ShownFileName()), listing);
     QCOMPARE(StatusText(3), "   " + listing);
     const auto lines = LinesOf(*form_->Editor());
     QCOMPARE(lines.size(), size_t{11});
@@ -314,7 +317,7 @@ void GuiTest::theEntrySelectedIsTheOneDecoded() {
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, b);
         QCOMPARE(list->currentItem()->text(), QString(c.selected));
         QVERIFY2(list->currentItem()->isSelected(), c.what);
-        QCOMPARE(form_->CaptureFileName, dir_->File("data/A.CAP"));
+        QCOMPARE(form_->CaptureFileName(), dir_->File("data/A.CAP"));
     }
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, a);
     QVERIFY2(list->currentItem()->isSelected(), "Ctrl does not take the selection away");
@@ -328,8 +331,8 @@ void GuiTest::namesThatAreNotUtf8OpenTheirFiles() {
     form_->PointFileListAt(dir_->File("data"));
     // Shown as its Windows-1252 characters, wherever the name is shown.
     ClickFileListEntry(QString("St\u00F6rung.cap"));
-    QCOMPARE(form_->CaptureFileName, capture);
-    QCOMPARE(form_->ShownFileName, listing);
+    QCOMPARE(form_->CaptureFileName(), capture);
+    QCOMPARE(form_->ShownFileName(), listing);
     QVERIFY(errors_.isEmpty());
     QCOMPARE(form_->windowTitle(), QString::fromStdString(dir_->File("data/St\u00F6rung.cap")));
     QCOMPARE(StatusText(3), "   " + QString::fromStdString(dir_->File("data/St\u00F6rung.TXT")));
@@ -340,7 +343,7 @@ void GuiTest::namesThatAreNotUtf8OpenTheirFiles() {
     errors_.clear();
 
     // Saved under the name proposed, it is the same file.
-    form_->chooseSaveFile = [](const QString&, const QString& proposed) { return proposed; };
+    form_->SetSaveFileChooser([](const QString&, const QString& proposed) { return proposed; });
     form_->Editor()->setText("neu");
     Click("BitBtn3");  // Sichern
     QCOMPARE(ReadBytes(listing), std::string("neu\r\n"));
@@ -355,7 +358,7 @@ void GuiTest::namesThatAreNotUtf8OpenTheirFiles() {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(viewport->rect().center()), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &drop);
-    QCOMPARE(form_->ShownFileName, listing);
+    QCOMPARE(form_->ShownFileName(), listing);
     QVERIFY(std::filesystem::exists(listing));
     QVERIFY(errors_.isEmpty());
 }
@@ -366,7 +369,7 @@ void GuiTest::keyboardSelectionDecodes() {
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(form_->windowTitle(), QString::fromStdString(dir_->File("data/b.cap")));
-    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
+    QCOMPARE(QString::fromStdString(form_->ShownFileName()), QString::fromStdString(dir_->File("data/b.TXT")));
 }
 
 void GuiTest::failedRunReportsAndKeepsTheView() {
@@ -395,31 +398,31 @@ void GuiTest::clearAndSave() {
     ClickFileListEntry("b.cap");
     Click("BitBtn9");
     QCOMPARE(form_->Editor()->text(), QString());
-    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
+    QCOMPARE(QString::fromStdString(form_->ShownFileName()), QString::fromStdString(dir_->File("data/b.TXT")));
 
     form_->Editor()->setText("first line\nzweite Zeile \u00FC");
     QString proposed;
     const std::string target = dir_->File("saved.LST");
     WriteBytes(target, "old content");
-    form_->chooseSaveFile = [&](const QString&, const QString& name) {
+    form_->SetSaveFileChooser([&](const QString&, const QString& name) {
         proposed = name;
         return QString::fromStdString(target);
-    };
+    });
     Click("BitBtn3");
     QCOMPARE(proposed, QString::fromStdString(dir_->File("data/b.TXT")));  // the file shown last
     QVERIFY(form_->Editor()->PlainText());
     QCOMPARE(ReadBytes(target), std::string("first line\r\nzweite Zeile \xFC\r\n"));
 
     // A save that fails reports and keeps the view's text.
-    form_->chooseSaveFile = [&](const QString&, const QString&) {
+    form_->SetSaveFileChooser([&](const QString&, const QString&) {
         return QString::fromStdString(dir_->File("no/such/folder/x.LST"));
-    };
+    });
     Click("BitBtn3");
     QCOMPARE(errors_.size(), 1);
     QCOMPARE(form_->Editor()->text(), QString("first line\nzweite Zeile \u00FC"));
 
     // Cancel changes nothing.
-    form_->chooseSaveFile = [](const QString&, const QString&) { return QString(); };
+    form_->SetSaveFileChooser([](const QString&, const QString&) { return QString(); });
     Click("BitBtn3");
     QCOMPARE(errors_.size(), 1);
 }
@@ -452,7 +455,7 @@ void GuiTest::windows1252RoundTrip() {
     QVERIFY(shown.contains(QChar(0x00FC)));  // 0xFC is ü
 
     const std::string target = dir_->File("all-bytes.LST");
-    form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(target); };
+    form_->SetSaveFileChooser([&](const QString&, const QString&) { return QString::fromStdString(target); });
     Click("BitBtn3");
     QCOMPARE(ReadBytes(target), bytes);
 }
@@ -460,7 +463,7 @@ void GuiTest::windows1252RoundTrip() {
 void GuiTest::serviceButtons() {
     Click("BitBtn6");
     QVERIFY(form_->Editor()->text().startsWith("[files]"));
-    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("capdecode.INI")));
+    QCOMPARE(QString::fromStdString(form_->ShownFileName()), QString::fromStdString(dir_->File("capdecode.INI")));
     Click("BitBtn7");  // the error-text store names no decoder file: the one in use is shown
     QCOMPARE(form_->Editor()->text(), QString("[test]\nkennung=version-3"));
 
@@ -647,13 +650,13 @@ void GuiTest::droppedFilesAreDecodedOrShown() {
         return drop.dropAction() == Qt::CopyAction;
     };
     QVERIFY(dropped(dir_->File("data/b.cap"), Qt::CopyAction | Qt::MoveAction));
-    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
+    QCOMPARE(QString::fromStdString(form_->ShownFileName()), QString::fromStdString(dir_->File("data/b.TXT")));
     QCOMPARE(form_->windowTitle(), QString("QEl Corvan55 Decode"));  // like "Dekode": caption unchanged
 
     // A saved listing is shown as it is, not decoded.
     WriteBytes(dir_->File("data/saved.LST"), "  128   PORT[B2]   [10100000]\r\n");
     QVERIFY(dropped(dir_->File("data/saved.LST"), Qt::CopyAction | Qt::MoveAction));
-    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/saved.LST")));
+    QCOMPARE(QString::fromStdString(form_->ShownFileName()), QString::fromStdString(dir_->File("data/saved.LST")));
     QCOMPARE(form_->Editor()->text(), QString("  128   PORT[B2]   [10100000]"));
     QVERIFY(!std::filesystem::exists(dir_->File("data/saved.TXT")));
     QVERIFY(!dropped(dir_->File("data/saved.LST"), Qt::MoveAction));
@@ -664,26 +667,43 @@ void GuiTest::openDialogDecodesACaptureAndShowsAListing() {
     QString chosen = QString::fromStdString(dir_->File("data/saved.lst"));
     bool asListing = true;
     bool startedWithListingFilter = false;
-    form_->chooseFileToOpen = [&](const QString&, const QString&, bool listing) {
+    form_->SetOpenFileChooser([&](const QString&, const QString&, bool listing) {
         startedWithListingFilter = listing;
         return MainWindow::FileChoice{chosen, asListing};
-    };
+    });
     QTest::keyClick(form_.get(), Qt::Key_O, Qt::ControlModifier);
     QVERIFY(startedWithListingFilter);
     QCOMPARE(form_->Editor()->text(), QString("eine Liste"));
-    QCOMPARE(QString::fromStdString(form_->ShownFileName), chosen);
+    QCOMPARE(QString::fromStdString(form_->ShownFileName()), chosen);
 
     chosen = QString::fromStdString(dir_->File("data/b.cap"));
     asListing = false;
     Click("BitBtn1");
     QVERIFY(!startedWithListingFilter);
-    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
+    QCOMPARE(QString::fromStdString(form_->ShownFileName()), QString::fromStdString(dir_->File("data/b.TXT")));
 }
 
 void GuiTest::germanToolkitTexts() {
     QTranslator german;
     QVERIFY(german.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     QCOMPARE(german.translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
+
+    // What the program installs reaches the toolkit's own buttons and the view's menu.
+    const std::vector<QTranslator*> installed = InstallGermanTexts(*QCoreApplication::instance());
+    const auto removeAfter = qScopeGuard([&] {
+        for (QTranslator* translator : installed) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+    QCOMPARE(installed.size(), size_t{2});
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove('&'), QString("Abbrechen"));
+    std::unique_ptr<QMenu> menu(form_->Editor()->createStandardContextMenu());
+    QVERIFY(menu != nullptr);
+    QStringList texts;
+    for (const QAction* action : menu->actions()) texts << action->text().remove('&');
+    QVERIFY2(texts.contains("Kopieren"), qPrintable(texts.join(", ")));
 }
 
 void GuiTest::statusPanelsShowTheirWholeTexts() {
@@ -871,17 +891,16 @@ void GuiTest::chartHoverShowsALineAsItStands() {
 void GuiTest::signalChartExports() {
     SignalChartWindow* window = OpenSignalChart();
     QStringList proposed;
-    window->chooseExportFile = [&](const QString&, const QString&, const QString& name) {
+    window->SetExportFileChooser([&](const QString&, const QString&, const QString& name) {
         proposed << name;
         return QString::fromStdString(dir_->File("out.") + (proposed.size() == 1 ? "vcd" : "png"));
-    };
+    });
     ClickFileListEntry("A.CAP");  // the names follow the shown listing; the VCD does not wait for the pause
     Click("ExportVcd");
     QCOMPARE(window->Chart().lineCount, form_->Editor()->LineCount());
     Click("ExportPng");
     QCOMPARE(proposed, (QStringList{QString::fromStdString(dir_->File("data/A.vcd")),
                                     QString::fromStdString(dir_->File("data/A.png"))}));
-    QCOMPARE(ReadBytes(dir_->File("out.vcd")), SignalVcd(window->Chart()));
     // The picture says what it shows: the listing and the lines.
     const QImage image(QString::fromStdString(dir_->File("out.png")));
     QCOMPARE(image.width(), window->View()->width());
@@ -890,12 +909,25 @@ void GuiTest::signalChartExports() {
                                       QString(", Zeilen 1 bis %1").arg(form_->Editor()->LineCount()));
     QVERIFY(errors_.isEmpty());
 
+    // The golden listing (under a header as a decode writes it) gives the
+    // golden VCD that capdecode-cli --vcd wrote beside it.
+    std::string golden;
+    const std::vector<std::string> header = test::ReadCrLfLines(dir_->File("data/A.TXT"));
+    for (size_t idx = 0; idx < 9; ++idx) golden += header[idx] + "\r\n";
+    WriteBytes(dir_->File("golden.TXT"), golden + ReadBytes(CAPDECODE_TEST_DATA_DIR "/COR55-0.expected"));
+    form_->ShowTextFile(dir_->File("golden.TXT"));
+    window->SetExportFileChooser([&](const QString&, const QString&, const QString&) {
+        return QString::fromStdString(dir_->File("golden.vcd"));
+    });
+    Click("ExportVcd");
+    QCOMPARE(ReadBytes(dir_->File("golden.vcd")), ReadBytes(CAPDECODE_TEST_DATA_DIR "/COR55-0.vcd.expected"));
+
     // capdecode-cli --vcd writes the same file, also where a comment holds a lone LF.
     WriteBytes(dir_->File("data/lf.cap"), "; a\nb\r\n06,B2,12,05\r\n; PANIC\r\n");
     form_->DecodeChosenFile(dir_->File("data/lf.cap"));
-    window->chooseExportFile = [&](const QString&, const QString&, const QString&) {
+    window->SetExportFileChooser([&](const QString&, const QString&, const QString&) {
         return QString::fromStdString(dir_->File("desktop.vcd"));
-    };
+    });
     Click("ExportVcd");
     DecodeRunOptions options;
     ListingVcdFile batchVcd(dir_->File("data/lf.cap"), dir_->File("data/lf.TXT"));
@@ -905,9 +937,9 @@ void GuiTest::signalChartExports() {
     QCOMPARE(ReadBytes(dir_->File("data/lf.vcd")), ReadBytes(dir_->File("desktop.vcd")));
 
     // A picture that cannot be written says why.
-    window->chooseExportFile = [&](const QString&, const QString&, const QString&) {
+    window->SetExportFileChooser([&](const QString&, const QString&, const QString&) {
         return QString::fromStdString(dir_->File("fehlt/out.png"));
-    };
+    });
     Click("ExportPng");
     QCOMPARE(errors_.size(), 1);
     QVERIFY2(errors_.front().endsWith("fehlt/out.png: " + QString::fromLocal8Bit(std::strerror(ENOENT))),
@@ -1003,7 +1035,7 @@ void GuiTest::keyboardAfterAToolAndInTheView() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(LinesOf(*view) == before);
     // So does "Sichern": the next key goes on into the listing.
-    form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(dir_->File("k.LST")); };
+    form_->SetSaveFileChooser([&](const QString&, const QString&) { return QString::fromStdString(dir_->File("k.LST")); });
     Click("BitBtn3");
     QVERIFY(view->hasFocus());
     // Tab and Shift+Tab leave the view and type nothing into it.
@@ -1022,13 +1054,13 @@ void GuiTest::saveWarnsOfCharactersTheFileCannotHold() {
     ListingView* view = form_->Editor();
     view->setText("Zeile \u00FC\nab \u263A und \u2603");
     const std::string target = dir_->File("lossy.LST");
-    form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(target); };
+    form_->SetSaveFileChooser([&](const QString&, const QString&) { return QString::fromStdString(target); });
     QStringList asked;
     bool agree = false;
-    form_->confirmLossySave = [&](const QString& message) {
+    form_->SetLossySaveConfirmation([&](const QString& message) {
         asked << message;
         return agree;
-    };
+    });
     Click("BitBtn3");
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked[0].startsWith("2 Zeichen") && asked[0].contains("Zeile 2, Spalte 4"), qPrintable(asked[0]));
@@ -1183,11 +1215,11 @@ void GuiTest::goToLineAndLineNumbers() {
     QCOMPARE(view->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL), 0L);  // no margin at start
     int askedCurrent = 0;
     int askedLast = 0;
-    form_->askLineNumber = [&](int current, int last) {
+    form_->SetLineNumberQuestion([&](int current, int last) {
         askedCurrent = current;
         askedLast = last;
         return 17;
-    };
+    });
     QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(askedCurrent, 1);
     QCOMPARE(askedLast, 20);
@@ -1324,7 +1356,7 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(view->Line(1), longLine);
     const std::string target = dir_->File("long.LST");
-    form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(target); };
+    form_->SetSaveFileChooser([&](const QString&, const QString&) { return QString::fromStdString(target); });
     Click("BitBtn3");
     QCOMPARE(ReadBytes(target), "first\r\n" + longLine + "\r\nPORT l\xE4st\r\n");
 
@@ -1336,7 +1368,7 @@ void GuiTest::longLineIsShownShortenedAndKeptWhole() {
     form_->ShowTextFile(dir_->File("twins.TXT"));
     QCOMPARE(view->Line(0), longLine);
     QCOMPARE(view->Line(1), twin);
-    form_->chooseSaveFile = [&](const QString&, const QString&) { return QString::fromStdString(dir_->File("twins.LST")); };
+    form_->SetSaveFileChooser([&](const QString&, const QString&) { return QString::fromStdString(dir_->File("twins.LST")); });
     Click("BitBtn3");
     QCOMPARE(ReadBytes(dir_->File("twins.LST")), longLine + "\r\n" + twin + "\r\n");
 }
@@ -1399,7 +1431,7 @@ void GuiTest::dropDuringALoadIsRefused() {
     });
     form_->ShowTextFile(dir_->File("big.TXT"));
     QVERIFY(!accepted);
-    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("big.TXT")));
+    QCOMPARE(QString::fromStdString(form_->ShownFileName()), QString::fromStdString(dir_->File("big.TXT")));
     QCOMPARE(static_cast<size_t>(view->LineCount()), big.size() / 31);
 }
 
@@ -1422,12 +1454,12 @@ QStringList KeptViews(const TempDir& dir) {
 void GuiTest::decodeOverUnsavedEditsKeepsThemAsThePreviousView() {
     ShowListing(ListingLines(kEvents));
     ListingView* view = form_->Editor();
-    const std::string listing = form_->ShownFileName;
+    const std::string listing = form_->ShownFileName();
     view->GoToLine(9);
     QTest::keyClicks(view, "Notiz ");
     const QString edited = view->text();
     ClickFileListEntry("b.cap");
-    QCOMPARE(QString::fromStdString(form_->ShownFileName), QString::fromStdString(dir_->File("data/b.TXT")));
+    QCOMPARE(QString::fromStdString(form_->ShownFileName()), QString::fromStdString(dir_->File("data/b.TXT")));
     auto* restore = Find<QToolButton>("RestorePreviousView");
     QVERIFY(restore->isVisible());
     QCOMPARE(KeptViews(*dir_).size(), 1);
@@ -1435,7 +1467,7 @@ void GuiTest::decodeOverUnsavedEditsKeepsThemAsThePreviousView() {
     restore->click();
     QCOMPARE(view->text(), edited);
     QVERIFY(view->HasUnsavedEdits());
-    QCOMPARE(form_->ShownFileName, listing);
+    QCOMPARE(form_->ShownFileName(), listing);
     QVERIFY2(!restore->isVisible(), "the listing it replaced was no unsaved work");
     QVERIFY(KeptViews(*dir_).isEmpty());
 
@@ -1469,7 +1501,7 @@ void GuiTest::closingWithUnsavedEditsKeepsThemForTheNextStart() {
     view->insert(QString::fromUtf8("\u2192 "));  // as typed
     const std::string saved = view->SavedBytes();
     const QString shown = view->text();
-    const std::string listing = form_->ShownFileName;
+    const std::string listing = form_->ShownFileName();
     form_->close();
     const QStringList kept = KeptViews(*dir_);
     QCOMPARE(kept.size(), 1);
@@ -1492,7 +1524,7 @@ void GuiTest::closingWithUnsavedEditsKeepsThemForTheNextStart() {
     QCOMPARE(view->text(), shown);
     QVERIFY(view->SavedBytes() == saved);
     QVERIFY(view->HasUnsavedEdits());
-    QCOMPARE(form_->ShownFileName, listing);
+    QCOMPARE(form_->ShownFileName(), listing);
     QVERIFY(KeptViews(*dir_).isEmpty());
 
     // Declined, it goes too; a window that has nothing unsaved keeps nothing.

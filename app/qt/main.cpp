@@ -3,16 +3,15 @@
 // the windows are gone.
 
 #include "app/qt/error_report.h"
+#include "app/qt/german_texts.h"
 #include "app/qt/main_window.h"
 #include "app/qt/port_windows.h"
 #include "app/session.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QLibraryInfo>
 #include <QSessionManager>
 #include <QSocketNotifier>
-#include <QTranslator>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -75,15 +74,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("capdecode");
     QGuiApplication::setDesktopFileName("de.capdecode.capdecode");  // the installed desktop entry
 
-    // The toolkit's own texts (dialogs, standard buttons) in German.
-    QTranslator qtGerman;
-    if (qtGerman.load("qtbase_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtGerman);
-    }
-    QTranslator editorGerman;  // the listing view's context menu
-    if (editorGerman.load("qscintilla_de", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&editorGerman);
-    }
+    InstallGermanTexts(app);
 
     try {
         // A capture named on the command line is an argument too, and a

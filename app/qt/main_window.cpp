@@ -1,10 +1,6 @@
 #include "app/qt/main_window.h"
 
-#include "annotate/text_tools.h"
-#include "app/capture_files.h"
-#include "app/listing_tools.h"
 #include "app/program_version.h"
-#include "app/qt/cp1252_codec.h"
 #include "app/qt/error_report.h"
 #include "app/qt/file_names.h"
 #include "app/qt/find_bar.h"
@@ -14,55 +10,33 @@
 #include "app/qt/show_window.h"
 #include "app/qt/signal_chart_window.h"
 #include "app/qt/whole_number_box.h"
-#include "app/view_text.h"
 #include "app/window_place.h"
 #include "decoder/decoder_startup.h"
 #include "decoder/line_decoder.h"
-#include "env/capture_reader.h"
 #include "env/environment.h"
 #include "env/full_path.h"
-#include "env/output_file.h"
-#include "env/text_file.h"
 #include "env/warnings.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QDateTime>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QListWidget>
 #include <QPainter>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QScopeGuard>
 #include <QShortcut>
-#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <tuple>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <dirent.h>
-#include <filesystem>
+#include <tuple>
 
 namespace capdecode {
 namespace {
@@ -105,53 +79,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-constexpr const char* kCaptureFilter = "QEl-Capture(CAP) (*.CAP *.cap *.Cap)";
-constexpr const char* kListingFilter = "Listen (*.lst *.txt)";
-
-MainWindow::FileChoice DefaultChooseFileToOpen(QWidget* parent, const QString& folder, const QString& proposed,
-                                               bool listing) {
-    QFileDialog dialog(parent);
-    dialog.setObjectName("OpenDialog1");
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
-    // Linux matches file names with case; the controller's captures come as
-    // .CAP and .cap, saved listings as .LST and .lst.
-    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setNameFilters({kCaptureFilter, kListingFilter});
-    dialog.selectNameFilter(listing ? kListingFilter : kCaptureFilter);
-    if (!folder.isEmpty()) dialog.setDirectory(folder);
-    dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return {dialog.selectedFiles().front(), dialog.selectedNameFilter() == kListingFilter};
-}
-
-QString DefaultChooseSaveFile(QWidget* parent, const QString& title, const QString& proposed) {
-    QFileDialog dialog(parent, title);
-    dialog.setObjectName("SaveDialog1");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilter("Listen (*.lst)");
-    dialog.setDefaultSuffix("LST");
-    if (!proposed.isEmpty()) dialog.selectFile(proposed);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front();
-}
-
-bool DefaultConfirmLossySave(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Warning, "Sichern", message, QMessageBox::Save | QMessageBox::Cancel, parent);
-    box.setTextFormat(Qt::PlainText);  // it names a file
-    box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Save;
-}
-
-int DefaultAskLineNumber(QWidget* parent, int current, int last) {
-    bool ok = false;
-    last = std::max(last, 1);  // an empty view still has its one empty line
-    const int line = QInputDialog::getInt(parent, "Gehe zu Zeile", QString("Zeile (1 bis %1):").arg(last), current, 1,
-                                          last, 1, &ok);
-    return ok ? line : 0;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -164,14 +91,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     resize(1040, 764);
     setAcceptDrops(true);
 
-    chooseFileToOpen = [this](const QString& folder, const QString& proposed, bool listing) {
-        return DefaultChooseFileToOpen(this, folder, proposed, listing);
-    };
-    chooseSaveFile = [this](const QString& title, const QString& proposed) {
-        return DefaultChooseSaveFile(this, title, proposed);
-    };
-    confirmLossySave = [this](const QString& message) { return DefaultConfirmLossySave(this, message); };
-    askLineNumber = [this](int current, int last) { return DefaultAskLineNumber(this, current, last); };
+    UseStandardDialogs();
 
     auto* central = new QWidget(this);
     auto* outer = new QVBoxLayout(central);
@@ -191,6 +111,24 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     outer->addLayout(middle, 1);
     setCentralWidget(central);
 
+    BuildStatusBar();
+
+    // Until the data folder is known the list shows the working folder; one
+    // that cannot be listed leaves it empty.
+    try {
+        PointFileListAt(CurrentDirectory());
+    } catch (const std::exception&) {
+    }
+    StartSession();
+    offeredRecoveries_ = OfferableRecoveries();
+    OfferNextRecovery();
+}
+
+MainWindow::~MainWindow() {
+    delete help_;
+}
+
+void MainWindow::BuildStatusBar() {
     auto* status = statusBar();
     status->setObjectName("StatusBar1");
     status->setFixedHeight(25);
@@ -235,20 +173,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     }
     recoveryOffer_->hide();
     status->addWidget(recoveryOffer_, 2);
-
-    // Until the data folder is known the list shows the working folder; one
-    // that cannot be listed leaves it empty.
-    try {
-        PointFileListAt(CurrentDirectory());
-    } catch (const std::exception&) {
-    }
-    StartSession();
-    offeredRecoveries_ = OfferableRecoveries();
-    OfferNextRecovery();
-}
-
-MainWindow::~MainWindow() {
-    delete help_;
 }
 
 void MainWindow::BuildToolBar(QWidget* bar) {
@@ -451,151 +375,6 @@ void MainWindow::SetPortWindows(QWidget* portA1, QWidget* portA2, QWidget* portC
     portC3_ = portC3;
 }
 
-void MainWindow::ShowTextFile(const std::string& name) {
-    // Unsaved work is kept before anything replaces it.
-    if (!KeepPreviousView()) return;
-    editor_->clear();
-    BeginLongRun();
-    try {
-        editor_->LoadFile(name);
-    } catch (...) {
-        EndLongRun();
-        throw;
-    }
-    EndLongRun();
-    editor_->setFocus();
-    ShownFileName = name;
-    ShowShownFileName();
-}
-
-void MainWindow::ShowShownFileName() {
-    statusPanels_[2]->setText("   " + DisplayPath(ShownFileName));
-    statusPanels_[2]->setToolTip(PlainToolTip(DisplayPath(ShownFileName)));  // whole where the panel shortens it
-}
-
-static FullLineOf FullLinesOf(const ListingView* view) {
-    return [view](std::string_view shown) { return view->FullLineOf(shown); };
-}
-
-bool MainWindow::KeepPreviousView() {
-    if (!editor_->HasUnsavedEdits() || editor_->Utf8Text().empty()) return true;
-    try {
-        auto kept = std::make_unique<HeldRecovery>("vorher");
-        kept->Write(ShownFileName, editor_->Utf8Text(), FullLinesOf(editor_));
-        previousViews_.push_back(std::move(kept));
-    } catch (const std::exception& e) {
-        ReportFailure("Die ungesicherte Ansicht kann nicht aufbewahrt werden und bleibt stehen: " +
-                      SystemText(FailureText(e)));
-        return false;
-    }
-    ShowPreviousViews();
-    return true;
-}
-
-void MainWindow::ShowPreviousViews() {
-    restorePrevious_->setVisible(!previousViews_.empty());
-    restorePrevious_->setToolTip(
-        previousViews_.size() == 1
-            ? QString("Die ungesicherte Ansicht, die die letzte Dekodierung ersetzt hat")
-            : QString("Die letzte von %1 ungesicherten Ansichten, die Dekodierungen ersetzt haben")
-                  .arg(previousViews_.size()));
-}
-
-void MainWindow::ShowRecoveredView(const RecoveredView& view) {
-    editor_->LoadUnsavedText(PrepareViewUtf8(view.utf8));
-    ShownFileName = view.shownFileName;
-    ShowShownFileName();
-    editor_->setFocus();
-}
-
-void MainWindow::RestorePreviousView() {
-    if (previousViews_.empty()) return;
-    try {
-        const RecoveredView view = previousViews_.back()->Read();
-        std::unique_ptr<HeldRecovery> restored = std::move(previousViews_.back());
-        previousViews_.pop_back();
-        // The text shown now takes its place, if it is unsaved too.
-        if (!KeepPreviousView()) {
-            previousViews_.push_back(std::move(restored));
-            return;
-        }
-        restored->Remove();
-        ShowRecoveredView(view);
-    } catch (const std::exception& e) {
-        ReportFailure(e);
-    }
-    ShowPreviousViews();
-}
-
-bool MainWindow::KeepUnsavedView() {
-    try {
-        if (editor_->HasUnsavedEdits() && !editor_->Utf8Text().empty()) {
-            closedView_.Write(ShownFileName, editor_->Utf8Text(), FullLinesOf(editor_));
-        } else {
-            closedView_.Remove();
-        }
-    } catch (const std::exception& e) {
-        ReportFailure("Die ungesicherte Ansicht kann nicht aufbewahrt werden: " + SystemText(FailureText(e)));
-        return false;
-    }
-    return true;
-}
-
-void MainWindow::OfferNextRecovery() {
-    while (!offeredRecoveries_.empty()) {
-        try {
-            const RecoveredView view = ReadRecoveryHead(offeredRecoveries_.front());
-            const QString when = QDateTime::fromSecsSinceEpoch(view.writtenAt).toString("dd.MM.yyyy HH:mm");
-            const QString name = view.shownFileName.empty() ? QString("ohne Datei") : DisplayPath(view.shownFileName);
-            recoveryText_->setText(QString("Ungesicherte Ansicht vom %1 (%2)").arg(when, name));
-            recoveryText_->setToolTip(PlainToolTip(recoveryText_->text()));
-            recoveryOffer_->show();
-            return;
-        } catch (const std::exception&) {
-            offeredRecoveries_.erase(offeredRecoveries_.begin());  // gone meanwhile
-        }
-    }
-    recoveryOffer_->hide();
-}
-
-void MainWindow::TakeOfferedRecovery(bool restore) {
-    if (offeredRecoveries_.empty()) return;
-    const std::string file = offeredRecoveries_.front();
-    offeredRecoveries_.erase(offeredRecoveries_.begin());
-    if (restore) {
-        try {
-            const RecoveredView view = ReadRecovery(file);
-            if (KeepPreviousView()) {
-                ShowRecoveredView(view);
-                RemoveRecovery(file);
-            }
-        } catch (const std::exception& e) {
-            ReportFailure(e);
-        }
-    } else {
-        RemoveRecovery(file);
-    }
-    OfferNextRecovery();
-}
-
-void MainWindow::RunDecode() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    BeginLongRun();
-    DecodeRunOptions options = AnnotatedRunOptions(session_, false, false);
-    options.progress = [this](size_t lines) { ShowRunProgress(QString("Dekodiere \u2026 %1 Zeilen").arg(lines)); };
-    options.files = FileKinds::PlainOnly;  // a FIFO would hold the window
-    try {
-        capdecode::RunDecode(CaptureFileName, options, [this](const std::string& listing) { ShowTextFile(listing); });
-        EndLongRun();
-        QApplication::restoreOverrideCursor();
-    } catch (const std::exception& e) {
-        EndLongRun();
-        QApplication::restoreOverrideCursor();
-        ReportFailure(e);
-    }
-    ShowWarnings();  // a decoder file that turned unreadable
-}
-
 void MainWindow::BeginLongRun() {
     if (runDepth_++ == 0) runClock_.start();
 }
@@ -615,131 +394,6 @@ void MainWindow::EndLongRun() {
     }
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-    // A close request while a run repaints the window is honoured after the run.
-    if (runDepth_ > 0) {
-        closePending_ = true;
-        event->ignore();
-        return;
-    }
-    // The window goes at once and asks nothing; unsaved work is kept after.
-    hide();
-    if (!KeepUnsavedView()) {
-        show();  // not lost: the view stays open
-        event->ignore();
-        return;
-    }
-    QMainWindow::closeEvent(event);
-}
-
-void MainWindow::PointFileListAt(const std::string& folder) {
-    const std::string full = FullPath(folder);
-    const std::vector<std::string> names = ListCaptureFiles(full);
-    fileListFolder_ = full;
-    const QSignalBlocker quiet(fileList_);
-    fileList_->clear();
-    for (const std::string& name : names) {
-        auto* item = new QListWidgetItem(DisplayPath(name), fileList_);
-        item->setData(Qt::UserRole, QByteArray::fromStdString(name));  // the name shown may not be the file's
-        // A name wider than the narrow list is read in full from its tooltip.
-        item->setToolTip(PlainToolTip(item->text()));
-    }
-}
-
-void MainWindow::DecodeListedFile(QListWidgetItem* item) {
-    if (item == nullptr) return;
-    CaptureFileName = FullPathFrom(fileListFolder_, item->data(Qt::UserRole).toByteArray().toStdString());
-    setWindowTitle(DisplayPath(CaptureFileName));
-    RunDecode();
-}
-
-void MainWindow::DecodeChosenFile(const std::string& fileName) {
-    std::string capture;
-    try {
-        capture = FullPath(fileName);
-        PointFileListAt(FolderPart(capture));
-    } catch (const std::exception& e) {
-        if (capture.empty() || !FileExists(capture)) {
-            ReportFailure(e);
-            return;
-        }
-        // A folder that may be entered but not listed still gives its files.
-        fileList_->clear();
-        fileListFolder_ = FolderPart(capture);
-        AddWarning(std::string("Warnung: Dateiliste nicht lesbar: ") + e.what());
-    }
-    CaptureFileName = capture;
-    RunDecode();
-}
-
-void MainWindow::ChooseAndDecode() {
-    OpenChosenFile(false);
-}
-
-void MainWindow::ChooseListingToShow() {
-    OpenChosenFile(true);
-}
-
-void MainWindow::OpenChosenFile(bool listing) {
-    const FileChoice chosen =
-        chooseFileToOpen(DisplayPath(GetDataDir()), listing ? lastChosenListing_ : lastChosenCapture_, listing);
-    if (chosen.file.isEmpty()) return;
-    (chosen.listing ? lastChosenListing_ : lastChosenCapture_) = QFileInfo(chosen.file).fileName();
-    if (chosen.listing) {
-        ShowChosenListing(LocalPath(chosen.file));
-    } else {
-        DecodeChosenFile(LocalPath(chosen.file));
-    }
-}
-
-void MainWindow::ShowChosenListing(const std::string& fileName) {
-    try {
-        ShowTextFile(FullPath(fileName));
-    } catch (const std::exception& e) {
-        ReportFailure(e);
-    }
-}
-
-void MainWindow::SaveListing() {
-    // The next keys go on into the listing, as after a tool.
-    const auto backToListing = qScopeGuard([this] { editor_->setFocus(); });
-    const QString shown = DisplayPath(ShownFileName);
-    const QString chosen = chooseSaveFile(shown, shown);
-    if (chosen.isEmpty()) return;
-    // The name shown may not be the file's own bytes (not UTF-8).
-    const std::string target = chosen == shown ? ShownFileName : LocalPath(chosen);
-    // The listing's copy of a big view may not fit in memory.
-    try {
-        editor_->SwitchToPlainText();
-        Unstorable unstorable;
-        const std::string bytes = editor_->SavedBytes(&unstorable);
-        if (unstorable.count > 0) {
-            const QString message =
-                unstorable.count == 1
-                    ? QString("1 Zeichen kann in der Datei (Windows-1252) nicht gespeichert werden und w\u00FCrde als "
-                              "\"?\" gesichert, in Zeile %1, Spalte %2.\n\nTrotzdem sichern?")
-                          .arg(unstorable.line + 1)
-                          .arg(unstorable.column)
-                    : QString("%1 Zeichen k\u00F6nnen in der Datei (Windows-1252) nicht gespeichert werden und w\u00FCrden "
-                              "als \"?\" gesichert, das erste in Zeile %2, Spalte %3.\n\nTrotzdem sichern?")
-                          .arg(unstorable.count)
-                          .arg(unstorable.line + 1)
-                          .arg(unstorable.column);
-            if (!confirmLossySave(message)) return;
-        }
-        // A load that failed leaves the view empty and the name of the file
-        // shown before: saving then would empty that file.
-        std::error_code ignored;
-        if (bytes.empty() && std::filesystem::file_size(target, ignored) > 0 && !ignored) {
-            if (!confirmLossySave(QString("Die Ansicht ist leer: %1 w\u00FCrde geleert.\n\nTrotzdem sichern?").arg(chosen))) return;
-        }
-        ReplaceFileAtomically(target, bytes);
-        editor_->MarkSaved();
-    } catch (const std::exception& e) {
-        ReportFailure(e);
-    }
-}
-
 void MainWindow::ShowPortA1() {
     if (portA1_) ShowRestored(portA1_);
 }
@@ -752,80 +406,8 @@ void MainWindow::ShowPortC3() {
     if (portC3_) ShowRestored(portC3_);
 }
 
-void MainWindow::ShowSettingsFile() {
-    try {
-        ShowTextFile(SettingsFileName);
-    } catch (const std::exception&) {
-        // Viewing commands ignore their failures.
-    }
-}
-
-void MainWindow::ShowDecoderFile() {
-    try {
-        ShowTextFile(DecoderFileToShow(session_));
-    } catch (const std::exception&) {
-        // Viewing commands ignore their failures.
-    }
-}
-
-void MainWindow::AnnotateDrive() {
-    ApplyTool(DriveAnnotationTool(session_.settings.DriveLegend), "Antrieb/Filter");
-}
-
-void MainWindow::ClearView() {
-    // One undo step, and unsaved work is kept as the previous view as well.
-    if (KeepPreviousView()) editor_->ClearAsEdit();
-    editor_->setFocus();  // for what is typed next
-}
-
-void MainWindow::ShiftLinesWithText() {
-    editor_->SwitchToPlainText();
-    const QString search = searchText_->text();
-    // Such a character reaches the tool as "?", which would match other lines.
-    if (FirstUnstorableIdx(search.toStdString()) != std::string::npos) {
-        ReportFailure(QString("Shift Text: der Suchtext enth\u00E4lt Zeichen, die eine Liste nicht halten kann; "
-                              "nichts ge\u00E4ndert"));
-        return;
-    }
-    // No line holds a line end: said, as nothing else would show why nothing moved.
-    if (search.contains('\n') || search.contains('\r')) {
-        statusBar()->showMessage("Suchtext enth\u00E4lt ein Zeilenende: keine Zeile verschoben", 10000);
-        return;
-    }
-    ApplyTool(ShiftTextTool(ToCp1252(search), shiftBlanks_->WholeNumber()), "Shift Text");
-}
-
-void MainWindow::CopySelectionToSearchText() {
-    searchText_->setText(QString::fromStdString(editor_->SelectedUtf8()));
-}
-
-void MainWindow::AnnotateDoors() {
-    editor_->SwitchToPlainText();
-    ApplyTool(DoorStatesTool(), "PORT-C3/TUEREN");
-}
-
-void MainWindow::ApplyTool(const LineTool& tool, const char* name) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    BeginLongRun();
-    try {
-        editor_->ApplyTool(tool, [this, name](int percent) {
-            ShowRunProgress(QString("%1 \u2026 %2 %").arg(name).arg(percent));
-        });
-    } catch (const std::exception& e) {
-        EndLongRun();
-        QApplication::restoreOverrideCursor();
-        ReportFailure(e);  // the view is as it was
-        editor_->setFocus();
-        return;
-    }
-    EndLongRun();
-    QApplication::restoreOverrideCursor();
-    // So that Ctrl+Z takes the step back at once, not the button clicked.
-    editor_->setFocus();
-}
-
 void MainWindow::GoToLineNumber() {
-    const int line = askLineNumber(editor_->CurrentLine() + 1, editor_->LineCount());
+    const int line = askLineNumber_(editor_->CurrentLine() + 1, editor_->LineCount());
     if (line > 0) editor_->GoToLine(line - 1);
     editor_->setFocus();
 }
@@ -865,7 +447,7 @@ void MainWindow::ShowHelp() {
 void MainWindow::ShowSignalChart() {
     if (signalChart_ == nullptr) {
         signalChart_ = new SignalChartWindow(editor_, this);
-        signalChart_->listingName = [this] { return ShownFileName; };
+        signalChart_->SetListingName([this] { return shownFileName_; });
     }
     ShowRestored(signalChart_);
     signalChart_->raise();
@@ -892,82 +474,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == fileList_->viewport() && FileListMouseEvent(event)) return true;
     if (watched == editor_->viewport() && ListingDragEvent(event)) return true;
     return QMainWindow::eventFilter(watched, event);
-}
-
-// A key that moves the selection decodes the newly selected file; focus
-// alone, which may set a current entry, does not.
-bool MainWindow::FileListKeyPressed(QEvent* event) {
-    QListWidgetItem* before = fileList_->currentItem();
-    static_cast<QObject*>(fileList_)->event(event);
-    QListWidgetItem* after = fileList_->currentItem();
-    if (after != nullptr && after != before) DecodeListedFile(after);
-    return true;
-}
-
-// Only the left button selects, and it selects the entry pressed: a drag,
-// a release elsewhere or Ctrl would leave an entry selected that was not
-// decoded.
-bool MainWindow::FileListMouseEvent(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton) return true;
-        const QPoint at = mouse->position().toPoint();
-        if (event->type() != QEvent::MouseButtonRelease) listPressedAt_ = at;
-        // Below the entries a press would only take the selection away.
-        if (fileList_->itemAt(listPressedAt_) == nullptr) return true;
-        const QPoint to = event->type() == QEvent::MouseButtonRelease ? listPressedAt_ : at;
-        if (mouse->modifiers() == Qt::NoModifier && fileList_->itemAt(to) == fileList_->itemAt(at)) return false;
-        QMouseEvent plain(event->type(), to, fileList_->viewport()->mapToGlobal(to), mouse->button(), mouse->buttons(),
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(fileList_->viewport(), &plain);
-        return true;
-    }
-    case QEvent::MouseMove:
-        return static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
-    default:
-        return false;
-    }
-}
-
-// A capture file dropped onto the listing decodes like a "Dekode" choice.
-bool MainWindow::ListingDragEvent(QEvent* event) {
-    if (event->type() != QEvent::DragEnter && event->type() != QEvent::DragMove && event->type() != QEvent::Drop) {
-        return false;
-    }
-    auto* drop = static_cast<QDropEvent*>(event);
-    // A run repainting the window still gets drops (X11 does not count
-    // them as user input): a second run, or text dropped into the view,
-    // would cut into the one going.
-    if (runDepth_ > 0) {
-        drop->ignore();
-        return true;
-    }
-    const QList<QUrl> urls = drop->mimeData()->urls();
-    // The path's own bytes: a name that is not UTF-8 comes percent-encoded.
-    std::string path;
-    if (urls.size() == 1 && urls.front().isLocalFile()) {
-        path = QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1()).toStdString();
-    }
-    // Text dragged within the view is the view's.
-    if (!drop->mimeData()->hasUrls()) return false;
-    // A file is taken only as a copy: after a move a file manager deletes
-    // it. A capture is decoded, any other file (a saved listing) shown.
-    if (path.empty() || !(drop->possibleActions() & Qt::CopyAction)) {
-        drop->ignore();
-        return true;
-    }
-    drop->setDropAction(Qt::CopyAction);
-    drop->accept();
-    if (event->type() != QEvent::Drop) return true;
-    if (IsCaptureName(path)) {
-        DecodeChosenFile(path);
-    } else {
-        ShowChosenListing(path);
-    }
-    return true;
 }
 
 }  // namespace capdecode

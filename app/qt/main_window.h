@@ -60,8 +60,9 @@ public:
     FindBar* Finder() const { return findBar_; }
     const std::string& FileListFolder() const { return fileListFolder_; }
 
-    std::string CaptureFileName;
-    std::string ShownFileName;
+    // The capture decoded last and the file the view shows (or was loaded from).
+    const std::string& CaptureFileName() const { return captureFileName_; }
+    const std::string& ShownFileName() const { return shownFileName_; }
     // The settings' names and the listing header of this session.
     const Session& CurrentSession() const { return session_; }
 
@@ -71,15 +72,19 @@ public:
         QString file;
         bool listing = false;
     };
-    // The file dialogs; replaceable so that tests need no user. The open
-    // dialog starts with its listing filter when listing; the others return
-    // the chosen name, or an empty text when the user cancels.
-    std::function<FileChoice(const QString& folder, const QString& proposed, bool listing)> chooseFileToOpen;
-    std::function<QString(const QString& title, const QString& proposed)> chooseSaveFile;
-    // Asks whether to save although characters will be lost; true saves.
-    std::function<bool(const QString& message)> confirmLossySave;
-    // Asks for a 1-based line number up to last; 0 when the user cancels.
-    std::function<int(int current, int last)> askLineNumber;
+    // The questions the window asks its user, each replaceable so that tests
+    // need no user. The open dialog starts with its listing filter when
+    // listing; the save dialog gives the chosen name, or an empty text when
+    // the user cancels; a lossy save goes on when the answer is true; a line
+    // number is 1-based up to last, 0 when the user cancels.
+    using OpenFileChooser = std::function<FileChoice(const QString& folder, const QString& proposed, bool listing)>;
+    using SaveFileChooser = std::function<QString(const QString& title, const QString& proposed)>;
+    using LossySaveConfirmation = std::function<bool(const QString& message)>;
+    using LineNumberQuestion = std::function<int(int current, int last)>;
+    void SetOpenFileChooser(OpenFileChooser choose) { chooseFileToOpen_ = std::move(choose); }
+    void SetSaveFileChooser(SaveFileChooser choose) { chooseSaveFile_ = std::move(choose); }
+    void SetLossySaveConfirmation(LossySaveConfirmation confirm) { confirmLossySave_ = std::move(confirm); }
+    void SetLineNumberQuestion(LineNumberQuestion ask) { askLineNumber_ = std::move(ask); }
 
 public slots:
     void ChooseAndDecode();             // "Dekode"
@@ -115,6 +120,9 @@ private:
     bool ListingDragEvent(QEvent* event);
     void BuildToolBar(QWidget* bar);
     QWidget* BuildSidePanel();
+    void BuildStatusBar();
+    // The standard file dialogs and questions, in this window.
+    void UseStandardDialogs();
     // Runs a text tool on the view, its progress shown as name's; a tool
     // that fails says why and changes nothing.
     void ApplyTool(const LineTool& tool, const char* name);
@@ -143,6 +151,12 @@ private:
     void OfferNextRecovery();
     void TakeOfferedRecovery(bool restore);
 
+    std::string captureFileName_;
+    std::string shownFileName_;
+    OpenFileChooser chooseFileToOpen_;
+    SaveFileChooser chooseSaveFile_;
+    LossySaveConfirmation confirmLossySave_;
+    LineNumberQuestion askLineNumber_;
     ListingView* editor_ = nullptr;
     FindBar* findBar_ = nullptr;
     int runDepth_ = 0;
