@@ -31,10 +31,11 @@ void ChartViewport::Clamp() {
     firstLine_ = std::clamp(firstLine_, 0.0, std::max(0.0, lineCount_ - ShownLines()));
 }
 
-std::pair<int, int> ChartViewport::ShownLineNumbers() const {
-    const int first = static_cast<int>(firstLine_);
-    const int last = std::min(lineCount_, first + static_cast<int>(ShownLines()));
-    return {std::min(first + 1, std::max(lineCount_, 1)), std::max(last, 1)};
+std::pair<LineNumber, LineNumber> ChartViewport::ShownLineNumbers() const {
+    // An empty chart shows its one empty line.
+    const int first = std::min(static_cast<int>(firstLine_), std::max(lineCount_ - 1, 0));
+    const int end = std::min(lineCount_, static_cast<int>(firstLine_) + static_cast<int>(ShownLines()));
+    return {LineNumber::OfIndex(static_cast<size_t>(first)), LineNumber(static_cast<uint64_t>(std::max(end, 1)))};
 }
 
 void ChartViewport::SetFirstLine(double line) {

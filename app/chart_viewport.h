@@ -4,6 +4,7 @@
 // it and hands it the user's moves; positions are 0-based line indexes, plot
 // columns count from the plot's left edge.
 
+#include "app/line_walker.h"
 #include "app/signal_chart.h"
 
 #include <functional>
@@ -28,8 +29,8 @@ public:
     double LinesPerPixel() const { return linesPerPixel_; }
     // How many lines the plot spans (a fraction when zoomed in).
     double ShownLines() const { return plotWidth_ * linesPerPixel_; }
-    // The first and last line shown, 1-based as the window numbers them.
-    std::pair<int, int> ShownLineNumbers() const;
+    // The first and last line shown, as the window numbers them.
+    std::pair<LineNumber, LineNumber> ShownLineNumbers() const;
 
     void SetFirstLine(double line);  // clamped to the chart
     // By a share of the plot's width, positive to the right.

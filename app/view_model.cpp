@@ -88,7 +88,7 @@ std::string SavedBytes(std::string_view text, const LongLineRegister& lines, Uns
             bytes += *full;
         } else if (const size_t bad = AppendUtf8AsCp1252(line, bytes); bad > 0 && unstorable) {
             if (unstorable->count == 0) {
-                unstorable->line = walk.Index();
+                unstorable->line = LineNumber::OfIndex(walk.Index());
                 unstorable->column = Utf8ToCp1252(line.substr(0, FirstUnstorableIdx(line))).size() + 1;
             }
             unstorable->count += bad;

@@ -47,8 +47,8 @@ private:
 // Characters of a view's text that Windows-1252 cannot hold.
 struct Unstorable {
     size_t count = 0;
-    size_t line = 0;    // 0-based line of the first one
-    size_t column = 0;  // its 1-based column in the saved bytes
+    LineNumber line{1};  // the line of the first one
+    size_t column = 0;   // its 1-based column in the saved bytes
 };
 
 // The bytes a save writes for a view's text (lines ended by LF, CR or CR LF):

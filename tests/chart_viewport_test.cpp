@@ -19,7 +19,7 @@ ChartViewport Viewport(int lines, int width) {
 TEST(ChartViewport, ShowsAllUntilZoomedAndFollowsResizesOnlyThen) {
     ChartViewport viewport = Viewport(10000, 500);
     EXPECT_DOUBLE_EQ(viewport.LinesPerPixel(), 20);
-    EXPECT_EQ(viewport.ShownLineNumbers(), std::make_pair(1, 10000));
+    EXPECT_EQ(viewport.ShownLineNumbers(), std::make_pair(LineNumber(1), LineNumber(10000)));
     viewport.SetPlotWidth(1000);
     EXPECT_DOUBLE_EQ(viewport.LinesPerPixel(), 10) << "a fitted view follows a resize";
 
@@ -69,7 +69,7 @@ TEST(ChartViewport, FirstLineAndDragsAreClampedToTheChart) {
     EXPECT_DOUBLE_EQ(viewport.FirstLine(), 480);
     EXPECT_EQ(viewport.ScrollMaximum(), 900);
     EXPECT_EQ(viewport.PageLines(), 100);
-    EXPECT_EQ(viewport.ShownLineNumbers(), std::make_pair(481, 580));
+    EXPECT_EQ(viewport.ShownLineNumbers(), std::make_pair(LineNumber(481), LineNumber(580)));
 }
 
 TEST(ChartViewport, TheCursorIsScrolledToTheMiddleOnlyWhenNotShownWhole) {

@@ -43,7 +43,7 @@ public:
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
             // Right-aligned to the listing's last number, so that the texts line up.
             const int places = static_cast<int>(std::to_string(view_->LineCount()).size());
-            return QString("%1: ").arg(line + 1, places) + view_->ShownLineText(line);
+            return QString("%1: ").arg(LineNumber::OfIndex(line).Value(), places) + view_->ShownLineText(line);
         }
         if (role == Qt::UserRole) return line;
         return {};

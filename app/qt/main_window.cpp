@@ -407,8 +407,8 @@ void MainWindow::ShowPortC3() {
 }
 
 void MainWindow::GoToLineNumber() {
-    const int line = askLineNumber_(editor_->CurrentLine() + 1, editor_->LineCount());
-    if (line > 0) editor_->GoToLine(line - 1);
+    const int asked = askLineNumber_(static_cast<int>(LineNumber::OfIndex(editor_->CurrentLine()).Value()), editor_->LineCount());
+    if (asked > 0) editor_->GoToLine(static_cast<int>(LineNumber(asked).Index()));
     editor_->setFocus();
 }
 

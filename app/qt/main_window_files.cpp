@@ -219,12 +219,12 @@ void MainWindow::SaveListing() {
                 unstorable.count == 1
                     ? QString("1 Zeichen kann in der Datei (Windows-1252) nicht gespeichert werden und w\u00FCrde als "
                               "\"?\" gesichert, in Zeile %1, Spalte %2.\n\nTrotzdem sichern?")
-                          .arg(unstorable.line + 1)
+                          .arg(unstorable.line.Value())
                           .arg(unstorable.column)
                     : QString("%1 Zeichen k\u00F6nnen in der Datei (Windows-1252) nicht gespeichert werden und w\u00FCrden "
                               "als \"?\" gesichert, das erste in Zeile %2, Spalte %3.\n\nTrotzdem sichern?")
                           .arg(unstorable.count)
-                          .arg(unstorable.line + 1)
+                          .arg(unstorable.line.Value())
                           .arg(unstorable.column);
             if (!confirmLossySave_(message)) return;
         }

@@ -124,7 +124,7 @@ QString SignalChartView::HoverText(QPoint pos) const {
                    : HoverLineOfTrack(*chart_, kChartTracks[row - channelRows], column, line);
     }
     // As the view shows it: a long line (a binary file decoded as a capture) cut.
-    return QString("Zeile %1: %2").arg(line + 1).arg(shownLine_(line));
+    return QString("Zeile %1: %2").arg(LineNumber::OfIndex(line).Value()).arg(shownLine_(line));
 }
 
 void SignalChartView::DrawNames(QPainter& painter) const {

@@ -216,8 +216,8 @@ QString SignalChartWindow::PictureCaption() const {
     const auto [first, last] = view_->Viewport().ShownLineNumbers();
     return QString("%1, Zeilen %2 bis %3")
         .arg(listing.empty() ? QString("ohne Datei") : DisplayPath(listing))
-        .arg(first)
-        .arg(last);
+        .arg(first.Value())
+        .arg(last.Value());
 }
 
 QImage SignalChartWindow::ChartPicture() const {
