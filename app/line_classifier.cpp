@@ -66,15 +66,6 @@ size_t AnnotationIdx(std::string_view line, PortId port) {
     return annotationIdx;
 }
 
-// The class text of an event line: what follows the step value and its
-// blank. Empty when the line does not start with a step value.
-std::string_view ClassText(std::string_view trimmed) {
-    size_t idx = 0;
-    while (idx < trimmed.size() && IsDigit(trimmed[idx])) ++idx;
-    if (idx == 0 || idx >= trimmed.size() || trimmed[idx] != ' ') return {};
-    return trimmed.substr(idx + 1);
-}
-
 bool IsPanicText(std::string_view classText) {
     // A module label of five characters, then " PANIC  [", or the label of
     // modules from 7 on, which carries no "PANIC".
@@ -87,6 +78,7 @@ EventLabel Label(std::string_view classText) {
     if (StartsWith(classText, "  RD ")) return EventLabel::Rd;
     if (StartsWith(classText, "  KB ")) return EventLabel::Kb;
     if (StartsWith(classText, "  TA ")) return EventLabel::Ta;
+    if (StartsWith(classText, "  PORT[")) return EventLabel::Port;
     return EventLabel::None;
 }
 
@@ -107,6 +99,13 @@ PortId TaggedPort(std::string_view line) {
 }
 
 }  // namespace
+
+std::string_view ClassText(std::string_view trimmed) {
+    size_t idx = 0;
+    while (idx < trimmed.size() && IsDigit(trimmed[idx])) ++idx;
+    if (idx == 0 || idx >= trimmed.size() || trimmed[idx] != ' ') return {};
+    return trimmed.substr(idx + 1);
+}
 
 std::string_view PortTag(PortId port) {
     switch (port) {

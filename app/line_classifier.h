@@ -26,8 +26,9 @@ enum class LineKind {
 // The ports whose lines the annotation tools and the chart read.
 enum class PortId { None, A1, B2, C3 };
 
-// The label of an RD, KB or TA event line ("  RD " after the step value).
-enum class EventLabel { None, Rd, Kb, Ta };
+// The label of an RD, KB or TA event line ("  RD " after the step value),
+// or Port for the line of a port other than A1, B2 and C3 ("  PORT[").
+enum class EventLabel { None, Rd, Kb, Ta, Port };
 
 // The tag a port line holds, e.g. "PORT[B2]".
 std::string_view PortTag(PortId port);
@@ -65,6 +66,11 @@ inline LineKind LineKindOf(std::string_view line, size_t idx, size_t headerLines
 
 // line without its leading blanks, where "Shift Text" may have put some.
 std::string_view TrimmedFront(std::string_view line);
+
+// The class text of an event line without its leading blanks (TrimmedFront):
+// what follows the step value and its blank ("  RD Innenruf ..."). Empty
+// when the line does not start with a step value.
+std::string_view ClassText(std::string_view trimmed);
 
 // True for the full shape of a time line: "--", then hours, minutes and seconds in two
 // columns each (blank-filled) between colons, then the end or a blank.

@@ -3,14 +3,11 @@
 #include "annotate/drive_annotation.h"
 #include "app/line_walker.h"
 #include "app/port_bit_names.h"
+#include "app/text_parts.h"
 
 #include <algorithm>
-#include <functional>
-#include <future>
 #include <limits>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 namespace capdecode {
 namespace {
@@ -61,39 +58,6 @@ void CheckRoomForLines(int lineCount, int more) {
     if (more > std::numeric_limits<int>::max() - lineCount) {
         throw std::runtime_error("Signalverlauf: die Liste hat mehr als 2147483647 Zeilen");
     }
-}
-
-// A text below this size is built on one thread: starting others would cost
-// about what they save.
-constexpr size_t kLeastBytesToSplit = 1 << 20;
-
-unsigned PartCount(std::string_view text, unsigned parts) {
-    if (parts > 0) return parts;
-    if (text.size() < kLeastBytesToSplit) return 1;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-}
-
-// text cut into about even pieces of whole lines, each but the last cut
-// off before its line end; the header stays in the first.
-std::vector<std::string_view> SplitAtLineEnds(std::string_view text, size_t headerLines, unsigned parts) {
-    size_t headerEnd = 0;
-    LineWalker header(text);
-    for (size_t line = 0; line < headerLines && header.Next(); ++line) headerEnd = header.End() + header.LineEnd().size();
-    std::vector<std::string_view> pieces;
-    size_t begin = 0;
-    for (unsigned part = 1; part < parts; ++part) {
-        const size_t aim = std::max({text.size() / parts * part, headerEnd, begin});
-        if (aim >= text.size()) break;
-        size_t end = aim + FindLineEnd(text.data() + aim, text.size() - aim);
-        if (end == text.size()) break;
-        // The LF of a CR LF that the aim fell between ends the line at its CR.
-        if (text[end] == '\n' && end > begin && text[end - 1] == '\r') --end;
-        const size_t next = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-        pieces.push_back(text.substr(begin, end - begin));
-        begin = next;
-    }
-    pieces.push_back(text.substr(begin));
-    return pieces;
 }
 
 // The lines of a piece of a view's text, as bytes.
@@ -185,7 +149,17 @@ void SignalChartBuilder::AddLine(std::string_view line) {
     CheckRoomForLines(chart_.lineCount, 1);
     const int lineIdx = chart_.lineCount++;
     if (static_cast<size_t>(lineIdx) < headerLines_) return;
-    const LineClass lineClass = ClassifyBodyLineKind(line);
+    AddBodyLine(line, lineIdx, ClassifyBodyLineKind(line));
+}
+
+void SignalChartBuilder::AddLine(std::string_view line, const LineClass& lineClass) {
+    CheckRoomForLines(chart_.lineCount, 1);
+    const int lineIdx = chart_.lineCount++;
+    if (static_cast<size_t>(lineIdx) < headerLines_) return;
+    AddBodyLine(line, lineIdx, lineClass);
+}
+
+void SignalChartBuilder::AddBodyLine(std::string_view line, int lineIdx, const LineClass& lineClass) {
     auto mark = [&](MarkKind kind) { chart_.marks[static_cast<size_t>(kind)].push_back(lineIdx); };
     switch (lineClass.kind) {
     case LineKind::Port: {
@@ -249,24 +223,16 @@ SignalChart SignalChartBuilder::Finish() {
 SignalChart ChartOfShownText(std::string_view text, size_t headerLines, const ShownLineCodec::BytesOf& bytesOf,
                              unsigned parts) {
     if (text.empty()) return {};
-    const std::vector<std::string_view> pieces = SplitAtLineEnds(text, headerLines, PartCount(text, parts));
-    // The first piece here, the others on threads of their own. A thread
-    // that cannot start leaves its piece, and those after it, to this one.
-    std::vector<std::future<SignalChart>> later;
-    try {
-        for (size_t idx = 1; idx < pieces.size(); ++idx) {
-            later.push_back(std::async(std::launch::async, [piece = pieces[idx], &bytesOf] {
-                SignalChartBuilder builder{SignalChartBuilder::LaterPart{}};
-                AddShownLines(builder, piece, bytesOf);
-                return builder.Finish();
-            }));
-        }
-    } catch (const std::system_error&) {
-    }
     SignalChartBuilder builder(headerLines);
-    AddShownLines(builder, pieces.front(), bytesOf);
-    for (std::future<SignalChart>& part : later) builder.AppendPart(part.get());
-    for (size_t idx = 1 + later.size(); idx < pieces.size(); ++idx) AddShownLines(builder, pieces[idx], bytesOf);
+    ReadInParts<SignalChart>(
+        SplitAtLineEnds(text, headerLines, TextPartCount(text, parts)),
+        [&](std::string_view piece) { AddShownLines(builder, piece, bytesOf); },
+        [&bytesOf](std::string_view piece) {
+            SignalChartBuilder later = SignalChartBuilder::ForLaterPart();
+            AddShownLines(later, piece, bytesOf);
+            return later.Finish();
+        },
+        [&](SignalChart&& part) { builder.AppendPart(part); });
     return builder.Finish();
 }
 

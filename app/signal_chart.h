@@ -87,18 +87,24 @@ class SignalChartBuilder {
 public:
     // headerLines: as HeaderLineCount gives it; those lines carry nothing.
     explicit SignalChartBuilder(size_t headerLines) : headerLines_(headerLines) {}
-    void AddLine(std::string_view line);
-    SignalChart Finish();
-
-private:
-    friend SignalChart ChartOfShownText(std::string_view text, size_t headerLines,
-                                        const ShownLineCodec::BytesOf& bytesOf, unsigned parts);
     // A builder of lines that follow others, numbered from 0: a trace's
     // first level is kept as a change even when unknown, since only the
     // lines before can tell whether it is one. AppendPart joins it on.
+    static SignalChartBuilder ForLaterPart() { return SignalChartBuilder(LaterPart{}); }
+
+    void AddLine(std::string_view line);
+    // The same for a line whose kind the caller has asked already
+    // (ClassifyBodyLineKind); lineClass is not read for a header line.
+    void AddLine(std::string_view line, const LineClass& lineClass);
+    // A chart of the lines that follow the ones added, built ForLaterPart.
+    void AppendPart(const SignalChart& part);
+    size_t HeaderLines() const { return headerLines_; }
+    SignalChart Finish();
+
+private:
     struct LaterPart {};
     explicit SignalChartBuilder(LaterPart) : headerLines_(0), laterPart_(true) {}
-    void AppendPart(const SignalChart& part);
+    void AddBodyLine(std::string_view line, int lineIdx, const LineClass& lineClass);
     void SetLevel(int channel, BitLevel level, int lineIdx);
 
     size_t headerLines_;
