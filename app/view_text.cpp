@@ -142,6 +142,30 @@ size_t AppendUtf8AsCp1252(std::string_view utf8, std::string& out) {
     return unstorable;
 }
 
+bool IsUtf8(std::string_view bytes) {
+    for (size_t idx = 0; idx < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[idx]);
+        const size_t size = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                           : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+        if (size == 0 || idx + size > bytes.size()) return false;
+        for (size_t k = 1; k < size; ++k) {
+            if ((static_cast<unsigned char>(bytes[idx + k]) & 0xC0) != 0x80) return false;
+        }
+        const auto second = size > 1 ? static_cast<unsigned char>(bytes[idx + 1]) : 0x80;
+        // No overlong forms, no surrogates, nothing beyond U+10FFFF.
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+            (lead == 0xF4 && second >= 0x90)) {
+            return false;
+        }
+        idx += size;
+    }
+    return true;
+}
+
+std::string AsUtf8(std::string_view bytes) {
+    return IsUtf8(bytes) ? std::string(bytes) : Cp1252ToUtf8(bytes);
+}
+
 std::string Utf8ToCp1252(std::string_view utf8) {
     std::string out;
     AppendUtf8AsCp1252(utf8, out);

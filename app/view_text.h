@@ -24,6 +24,12 @@ int Cp1252ByteOf(char32_t codePoint);
 void AppendCp1252AsUtf8(std::string_view bytes, std::string& out);
 std::string Cp1252ToUtf8(std::string_view bytes);
 
+// True when bytes are well-formed UTF-8.
+bool IsUtf8(std::string_view bytes);
+// A name or text for a reader of UTF-8: as it is where it is UTF-8 already
+// (a Linux file name), else read as Windows-1252 bytes.
+std::string AsUtf8(std::string_view bytes);
+
 // Appends the Windows-1252 bytes of UTF-8 text. A character without one
 // becomes "?"; returns how many did.
 size_t AppendUtf8AsCp1252(std::string_view utf8, std::string& out);

@@ -10,9 +10,10 @@
 
 namespace capdecode {
 
-// What the decode of one capture gives: the names of the files it wrote, a
-// line each, the failure that stopped it after them, if any, and the
-// warnings it queued (AddWarning).
+// What the decode of one capture gives: what it puts on standard output (the
+// names of the files it wrote, a line each, or its summary; no zero byte),
+// the failure that stopped it after them, if any, and the warnings it
+// queued (AddWarning).
 struct CaptureOutcome {
     std::string written;
     std::string error;

@@ -9,7 +9,7 @@ namespace capdecode {
 
 const char* const kCliUsage =
     "Aufruf: capdecode-cli [/i=EINSTELLUNGEN] [/m=TYP] [--types=LISTE] [--drive] [--doors] [--vcd]\n"
-    "                      [--jobs N] [--stdout | --out-dir ORDNER] [--] CAPTURE...\n"
+    "                      [--jobs N] [--stdout | --summary[=json]] [--out-dir ORDNER] [--] CAPTURE...\n"
     "\n"
     "Dekodiert jede CAPTURE-Datei in ihre Liste (Name mit TXT statt der letzten drei Zeichen)\n"
     "neben der Capture-Datei und gibt den vollen Namen jeder geschriebenen Liste aus.\n"
@@ -30,10 +30,18 @@ const char* const kCliUsage =
     "  --stdout        die Listen auf die Standardausgabe schreiben, nacheinander, statt\n"
     "                  neben die Capture-Dateien; keine Namen ausgeben\n"
     "  --out-dir ORDNER  die Listen in ORDNER schreiben\n"
+    "  --summary       nach jeder Liste ihre Übersicht ausgeben statt ihres Namens: Zeilen nach\n"
+    "                  Art, PANIC-, fehlerhafte und RD/KB/TA-Zeilen in Gruppen mit erster und\n"
+    "                  letzter Zeile, Zeitspanne, Flanken jedes Portbits\n"
+    "  --summary=json  dasselbe als ein JSON-Objekt je Capture in einer Zeile (JSON Lines)\n"
     "  --version       Version ausgeben\n"
     "  --help, -h      diese Hilfe\n"
     "  --              alle folgenden Argumente sind Capture-Dateien, auch mit - am Anfang\n"
     "                  (nur /i= und /m= bleiben Schalter)\n"
+    "\n"
+    "Die Standardausgabe trägt genau eine Art Ausgabe: die Namen der geschriebenen Dateien\n"
+    "(Vorgabe), die Listen (--stdout) oder die Übersichten (--summary); zwei davon zusammen\n"
+    "sind ein Aufruffehler. Meldungen gehen auf die Standardfehlerausgabe.\n"
     "\n"
     "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler\n"
     "(auch Ausgaben, die einander oder einen anderen Capture überschreiben würden).\n"
@@ -116,6 +124,13 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
             options.drive = true;
         } else if (arg == "--doors") {
             options.doors = true;
+        } else if (arg == "--summary" || arg == "--summary=text") {
+            options.summary = CliOptions::SummaryForm::Text;
+        } else if (arg == "--summary=json") {
+            options.summary = CliOptions::SummaryForm::Json;
+        } else if (arg.rfind("--summary=", 0) == 0) {
+            error = "--summary kennt nur --summary und --summary=json: " + arg;
+            return std::nullopt;
         } else if (arg == "--vcd") {
             options.vcd = true;
         } else if (arg == "--types" || arg.rfind("--types=", 0) == 0) {
@@ -139,6 +154,14 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     if (options.help || options.version) return options;
     if (options.captures.empty()) {
         error = "keine Capture-Datei angegeben";
+        return std::nullopt;
+    }
+    // Standard output carries one stream: the names written, or what one option asks for.
+    std::vector<std::string> streams;
+    if (options.toStdout) streams.emplace_back("--stdout");
+    if (options.summary != CliOptions::SummaryForm::None) streams.emplace_back("--summary");
+    if (streams.size() > 1) {
+        error = "nur eine Ausgabe auf die Standardausgabe: " + streams[0] + " und " + streams[1];
         return std::nullopt;
     }
     if (options.toStdout && options.vcd) {

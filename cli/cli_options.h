@@ -15,6 +15,9 @@ struct CliOptions {
     bool drive = false;
     bool doors = false;
     bool vcd = false;  // the signal chart's VCD beside each listing
+    // Each capture's summary on standard output instead of the names written.
+    enum class SummaryForm { None, Text, Json };
+    SummaryForm summary = SummaryForm::None;
     bool help = false;
     bool version = false;
     unsigned jobs = 0;        // parallel decodes; 0: one per core

@@ -4,6 +4,7 @@
 #include "app/listing_vcd.h"
 #include "app/program_version.h"
 #include "app/session.h"
+#include "app/summary_text.h"
 #include "cli/batch.h"
 #include "cli/cli_options.h"
 #include "cli/listing_targets.h"
@@ -150,6 +151,13 @@ int main(int argc, char** argv) {
             } catch (const std::exception& e) {
                 outcome.error = FailureText(e);
             }
+        }
+        // The summary reads the listing as it was written, as the window reads it.
+        if (cli->summary != CliOptions::SummaryForm::None) {
+            const std::string listing = targets[i];
+            const ListingSummary summary = SummaryOfListingFile(listing);
+            outcome.written = cli->summary == CliOptions::SummaryForm::Json ? SummaryJson(summary, capture, listing)
+                                                                              : SummaryText(summary, capture, listing);
         }
         return outcome;
     });

@@ -4,6 +4,8 @@
 #include "app/program_version.h"
 #include "tests/test_support.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -746,6 +748,8 @@ TEST_F(CliTest, UsageErrorsAndListingClashesDecodeNothing) {
         {"--vcd daten/tuerstoerung.cap kopie/z.cap", "wäre der Capture daten/tuerstoerung.cap"},
         {"daten/tuerstoerung.cap kopie/v.cap", "dieselbe Liste "},
         {"--vcd daten/tuerstoerung.cap kopie/u.cap", "die VCD-Datei " /* over its own listing */},
+        {"--summary --stdout daten/tuerstoerung.cap", "nur eine Ausgabe auf die Standardausgabe: --stdout und --summary"},
+        {"--summary=xml daten/tuerstoerung.cap", "--summary kennt nur"},
     };
     for (const Case& c : cases) {
         const RunResult run = RunCli(dir_.Path(), c.args);
@@ -1069,6 +1073,61 @@ TEST_F(CliTest, ListingsAreTheSameWithAndWithoutJobs) {
     for (size_t i = 0; i < captures.size(); ++i) {
         EXPECT_EQ(WithoutTimeLine(dir_.File(captures[i].substr(0, captures[i].size() - 3) + "TXT")), sequential[i])
             << captures[i];
+    }
+}
+
+TEST_F(CliTest, SummaryAsJsonLinesIsReadBackWithEveryKey) {
+    const RunResult run = RunCli(dir_.Path(), "--summary=json --jobs 2 daten/COR55-0.CAP daten/gestoert.cap daten/tuerstoerung.cap");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<nlohmann::json> objects;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));  // throws on bad UTF-8
+    ASSERT_EQ(objects.size(), 3u);
+    const char* names[] = {"COR55-0", "gestoert", "tuerstoerung"};
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const nlohmann::json& object = objects[i];
+        for (const char* key : {"capture", "listing", "lines", "header", "time", "kinds", "panics", "malformed", "events", "bits"}) {
+            EXPECT_TRUE(object.contains(key)) << names[i] << ": " << key;
+        }
+        const std::string listing = dir_.File("daten/") + names[i] + ".TXT";
+        EXPECT_EQ(object["listing"], listing);
+        EXPECT_EQ(BodyFrom(listing, 9), Expected(std::string(names[i]) + ".expected")) << "the listing is written as ever";
+        EXPECT_EQ(object["lines"], ReadCrLfLines(listing).size());
+        EXPECT_EQ(object["header"], 9);
+        uint64_t counted = 0;
+        for (const char* kind : {"time", "comment", "malformed", "panic", "port", "copy", "approach", "rd", "kb", "ta", "event", "text"}) {
+            ASSERT_TRUE(object["kinds"].contains(kind)) << kind;
+            counted += object["kinds"][kind].get<uint64_t>();
+        }
+        EXPECT_EQ(counted + 9, object["lines"].get<uint64_t>()) << names[i];
+        ASSERT_EQ(object["bits"].size(), 24u);
+        for (const nlohmann::json& bit : object["bits"]) {
+            for (const char* key : {"bit", "name", "rises", "falls", "first", "ones"}) EXPECT_TRUE(bit.contains(key)) << key;
+        }
+    }
+    const nlohmann::json& doors = objects[2];
+    EXPECT_EQ(doors["capture"], dir_.File("daten/tuerstoerung.cap"));
+    EXPECT_EQ(doors["time"], nlohmann::json({{"first", "2: 0: 0"}, {"last", "2: 0: 8"}, {"seconds", 8}}));
+    ASSERT_EQ(doors["panics"].size(), 10u);
+    EXPECT_EQ(doors["panics"][1], nlohmann::json({{"count", 1}, {"first", 15}, {"last", 15}, {"module", "IP"}, {"code", "17:6"},
+                                                  {"text", "Schachtkopierung gest\u00f6rt, Z\u00e4hler 6"}}));
+    EXPECT_EQ(doors["panics"][9]["code"], nullptr) << "REC has no code";
+    EXPECT_EQ(doors["events"][0]["class"], "TA");
+    EXPECT_EQ(doors["bits"][16]["bit"], "C3.0");
+    EXPECT_EQ(doors["bits"][16]["name"], "T\u00fcr-A: AUF");
+    EXPECT_EQ(doors["bits"][16]["first"], 13);
+    EXPECT_FALSE(objects[1]["malformed"].empty());
+}
+
+TEST_F(CliTest, SummaryForPeopleAfterTheAnnotations) {
+    const RunResult run = RunCli(dir_.Path(), "--summary --drive --doors daten/tuerstoerung.cap");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const std::string& part : {dir_.File("daten/tuerstoerung.cap") + "\n  Liste: " + dir_.File("daten/tuerstoerung.TXT"),
+                                    std::string("Zeilen: 37, davon Kopf: 13"), std::string("Zeit: 2: 0: 0 bis 2: 0: 8, 8 s"),
+                                    std::string("  PANIC:\n    IP 17:5  1x  Zeile 18: Schachtkopierung 3/17: Code 11"),
+                                    std::string("    REC  1x  Zeile 28: [7:1:1]"),
+                                    std::string("C3.2 T\u00fcr-B: AUF: 1 steigend, 1 fallend, erste Flanke Zeile 17")}) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
     }
 }
 
