@@ -132,6 +132,8 @@ private:
     uint64_t lines_ = 0;
     SignalChartBuilder chart_;
     std::array<uint64_t, kSummaryKinds> kinds_{};
+    std::array<std::optional<LineNumber>, kSummaryKinds> kindFirst_{};
+    std::array<std::optional<LineNumber>, kSummaryKinds> kindLast_{};
     std::optional<std::string> firstTime_;
     std::optional<std::string> lastTime_;
     Groups<PanicGroup> panics_;
@@ -164,7 +166,9 @@ void SummaryBuilder::AddLine(std::string_view line) {
     const LineClass lineClass = ClassifyBodyLineKind(line);
     chart_.AddLine(line, lineClass);
     const SummaryKind kind = SummaryKindOf(lineClass);
-    ++kinds_[static_cast<size_t>(kind)];
+    const auto kindIdx = static_cast<size_t>(kind);
+    if (kinds_[kindIdx]++ == 0) kindFirst_[kindIdx] = number;
+    kindLast_[kindIdx] = number;
     switch (kind) {
     case SummaryKind::Time: {
         const std::string_view time = TimeMarkText(line);
@@ -203,7 +207,12 @@ void SummaryBuilder::AppendPart(SummaryBuilder&& part) {
     const uint64_t offset = lines_;
     chart_.AppendPart(part.chart_.Finish());
     lines_ += part.lines_;
-    for (size_t kind = 0; kind < kSummaryKinds; ++kind) kinds_[kind] += part.kinds_[kind];
+    for (size_t kind = 0; kind < kSummaryKinds; ++kind) {
+        if (part.kinds_[kind] == 0) continue;
+        if (kinds_[kind] == 0) kindFirst_[kind] = Moved(*part.kindFirst_[kind], offset);
+        kindLast_[kind] = Moved(*part.kindLast_[kind], offset);
+        kinds_[kind] += part.kinds_[kind];
+    }
     if (!firstTime_) firstTime_ = std::move(part.firstTime_);
     if (part.lastTime_) lastTime_ = std::move(part.lastTime_);
     panics_.Append(std::move(part.panics_), offset);
@@ -236,6 +245,8 @@ ListingSummary SummaryBuilder::Finish() {
     summary.lines = lines_;
     summary.headerLines = std::min<uint64_t>(headerLines_, lines_);
     summary.kinds = kinds_;
+    summary.kindFirst = kindFirst_;
+    summary.kindLast = kindLast_;
     if (firstTime_) {
         summary.time.emplace(TimeSpan{*firstTime_, *lastTime_, 0});
         const std::optional<int64_t> first = ClockSeconds(*firstTime_);

@@ -96,6 +96,9 @@ struct ListingSummary {
     uint64_t headerLines = 0;
     std::optional<TimeSpan> time;
     std::array<uint64_t, kSummaryKinds> kinds{};
+    // The first and last line of each kind that has lines.
+    std::array<std::optional<LineNumber>, kSummaryKinds> kindFirst{};
+    std::array<std::optional<LineNumber>, kSummaryKinds> kindLast{};
     // Each in the order of its first line.
     std::vector<PanicGroup> panics;
     std::vector<MalformedGroup> malformed;

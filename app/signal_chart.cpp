@@ -118,6 +118,40 @@ void SignalTrace::LevelsInRanges(const std::vector<LineRange>& ranges, std::vect
     }
 }
 
+namespace {
+
+// Whether change idx of changes is an edge of that kind.
+bool IsEdge(const std::vector<LevelChange>& changes, size_t idx, Edge edge) {
+    const BitLevel level = changes[idx].level;
+    if (level == BitLevel::Unknown) return false;
+    size_t before = idx;
+    while (before > 0 && changes[before - 1].level == BitLevel::Unknown) --before;
+    if (before == 0 || changes[before - 1].level == level) return false;
+    return edge == Edge::Any || (edge == Edge::Rise) == (level == BitLevel::High);
+}
+
+}  // namespace
+
+int NextEdge(const SignalTrace& trace, int lineIdx, Edge edge) {
+    const auto& changes = trace.changes;
+    auto it = std::upper_bound(changes.begin(), changes.end(), lineIdx,
+                               [](int idx, const LevelChange& change) { return idx < change.lineIdx; });
+    for (auto idx = static_cast<size_t>(it - changes.begin()); idx < changes.size(); ++idx) {
+        if (IsEdge(changes, idx, edge)) return changes[idx].lineIdx;
+    }
+    return -1;
+}
+
+int PreviousEdge(const SignalTrace& trace, int lineIdx, Edge edge) {
+    const auto& changes = trace.changes;
+    auto it = std::lower_bound(changes.begin(), changes.end(), lineIdx,
+                               [](const LevelChange& change, int idx) { return change.lineIdx < idx; });
+    for (auto idx = static_cast<size_t>(it - changes.begin()); idx-- > 0;) {
+        if (IsEdge(changes, idx, edge)) return changes[idx].lineIdx;
+    }
+    return -1;
+}
+
 void SignalChart::FirstMarksInRanges(MarkKind kind, const std::vector<LineRange>& ranges, std::vector<int>& firsts) const {
     const std::vector<int>& lines = Marks(kind);
     firsts.assign(ranges.size(), -1);

@@ -68,6 +68,14 @@ struct SignalTrace {
     void LevelsInRanges(const std::vector<LineRange>& ranges, std::vector<unsigned>& masks) const;
 };
 
+// An edge of a bit: a change between 0 and 1, across unknown levels between
+// them; a bit's first known level is none.
+enum class Edge : uint8_t { Any, Rise, Fall };
+// The line of the first edge of trace after lineIdx, or -1.
+int NextEdge(const SignalTrace& trace, int lineIdx, Edge edge = Edge::Any);
+// The line of the last edge before lineIdx, or -1.
+int PreviousEdge(const SignalTrace& trace, int lineIdx, Edge edge = Edge::Any);
+
 struct SignalChart {
     int lineCount = 0;
     std::array<SignalTrace, kChannelCount> traces;

@@ -9,6 +9,7 @@
 #include "app/qt/error_report.h"
 #include "app/qt/find_bar.h"
 #include "app/qt/german_texts.h"
+#include "app/qt/line_mark_strip.h"
 #include "app/qt/listing_view.h"
 #include "app/qt/main_window.h"
 #include "app/qt/port_windows.h"
@@ -43,6 +44,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <QTranslator>
 #include <QWindow>
 
@@ -147,6 +149,8 @@ private slots:
     void aToolTakingTheTextWholeUndoesAmongEdits();
     void decodeOverUnsavedEditsKeepsThemAsThePreviousView();
     void closingWithUnsavedEditsKeepsThemForTheNextStart();
+    void summaryPaneMovesTheListingToItsGroups();
+    void showOnlyTheseLinesAndAllLinesAgain();
 
 private:
     template <typename T>
@@ -166,6 +170,10 @@ private:
     SignalChartWindow* OpenSignalChart(const QString& name = "b.cap");
     // Writes lines as a listing file (CR LF) and shows it.
     void ShowListing(const std::vector<std::string>& lines);
+    // Shows the golden listing NAME under a header as a decode writes it.
+    void ShowGoldenListing(const char* name);
+    // Opens "Übersicht" and clicks its entry whose text starts so.
+    QTreeWidgetItem* ClickSummaryEntry(const QString& start);
 
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<MainWindow> form_;
@@ -1622,6 +1630,127 @@ void GuiTest::aToolTakingTheTextWholeUndoesAmongEdits() {
     }
     while (view->isRedoAvailable()) QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(view->text(), after);
+    QVERIFY(view->HasUnsavedEdits());
+}
+
+void GuiTest::ShowGoldenListing(const char* name) {
+    std::string header = "--Parameter" + std::string(61, '-') + "\r\n";
+    for (int i = 1; i < 9; ++i) header += "Kopf\r\n";
+    WriteBytes(dir_->File("golden.TXT"), header + ReadBytes(std::string(CAPDECODE_TEST_DATA_DIR) + "/" + name));
+    form_->ShowTextFile(dir_->File("golden.TXT"));
+}
+
+QTreeWidgetItem* GuiTest::ClickSummaryEntry(const QString& start) {
+    auto* tree = form_->findChild<QTreeWidget*>("SummaryTree");
+    if (!tree->isVisible()) Click("SummaryButton");
+    QCoreApplication::processEvents();  // laid out, so that the entries have their places
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (!(*it)->text(0).startsWith(start)) continue;
+        tree->scrollToItem(*it);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(*it).center());
+        return *it;
+    }
+    qFatal("no summary entry %s", qPrintable(start));
+}
+
+void GuiTest::summaryPaneMovesTheListingToItsGroups() {
+    ShowGoldenListing("tuerstoerung.expected");
+    QTest::keyClick(form_.get(), Qt::Key_F7);
+    auto* tree = form_->findChild<QTreeWidget*>("SummaryTree");
+    QVERIFY(tree->isVisible());
+    QCOMPARE(tree->topLevelItem(0)->text(0), QString("PANIC"));  // PANIC first
+    QCOMPARE(tree->topLevelItem(0)->text(1), QString("10"));
+    QVERIFY(form_->findChild<QLabel*>("SummaryInfo")->text().contains("Zeit 2: 0: 0 bis 2: 0: 8 (8 s)"));
+
+    ListingView* view = form_->Editor();
+    ClickSummaryEntry("KB 19:8");
+    QCOMPARE(view->CurrentLine() + 1, 19);
+    // F8 and Shift+F8 go through the lines of the entry chosen, round at the ends.
+    ClickSummaryEntry("PANIC");
+    QCOMPARE(view->CurrentLine() + 1, 14);
+    const int panics[] = {15, 17, 18, 19, 20, 21, 22, 23, 24, 14};
+    for (const int line : panics) {
+        QTest::keyClick(form_.get(), Qt::Key_F8);
+        QCOMPARE(view->CurrentLine() + 1, line);
+    }
+    QTest::keyClick(form_.get(), Qt::Key_F8, Qt::ShiftModifier);
+    QCOMPARE(view->CurrentLine() + 1, 24);
+    // A bit goes from edge to edge.
+    ClickSummaryEntry("C3.2");
+    QCOMPARE(view->CurrentLine() + 1, 13);
+    QTest::keyClick(form_.get(), Qt::Key_F8);
+    QCOMPARE(view->CurrentLine() + 1, 31);
+
+    // It follows the listing after a pause, as the chart does; the strip marks the panics.
+    view->GoToLine(view->LineCount() - 1);
+    QTest::keyClick(view, Qt::Key_End);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, "   40   IP  PANIC  [ 17:  5]     noch einmal");
+    QTRY_COMPARE(tree->topLevelItem(0)->text(1), QString("11"));
+    auto* strip = form_->findChild<LineMarkStrip*>("LineMarkStrip");
+    QVERIFY(strip->isVisible());
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(5, strip->YOfLine(view->LineCount() - 1) + 1));
+    QCOMPARE(view->CurrentLine(), view->LineCount() - 1);
+    QTest::keyClick(form_.get(), Qt::Key_F7);
+    QVERIFY(!tree->isVisible() && !strip->isVisible());
+}
+
+void GuiTest::showOnlyTheseLinesAndAllLinesAgain() {
+    ShowGoldenListing("tuerstoerung.expected");
+    ListingView* view = form_->Editor();
+    const QString text = view->text();
+    QTreeWidgetItem* comments = ClickSummaryEntry("Kommentare");
+    comments->setCheckState(0, Qt::Checked);
+    ClickSummaryEntry("IP 18:7")->setCheckState(0, Qt::Checked);
+    form_->findChild<QSpinBox*>("ContextLines")->setValue(1);
+    Click("ShowOnlyLines");
+    QVERIFY(view->LinesHidden());
+    // Lines 10 and 33 (comments) and 17 (IP 18:7), each with one line around; line 1 always.
+    std::vector<int> shown;
+    for (int idx = 0; idx < view->LineCount(); ++idx) {
+        if (view->IsLineShown(idx)) shown.push_back(idx + 1);
+    }
+    QCOMPARE(shown, (std::vector<int>{1, 9, 10, 11, 16, 17, 18, 32, 33}));
+    QVERIFY(form_->findChild<QToolButton*>("StatusShowAllLines")->isVisible());
+    // Read-only while lines are hidden: typing, a tool and undo change nothing.
+    view->GoToLine(16);
+    QTest::keyClicks(view, "x");
+    QTest::keyClick(view, Qt::Key_Delete);
+    Click("BitBtn8");  // "Antrieb/Filter"
+    QVERIFY(form_->statusBar()->currentMessage().contains("Alle Zeilen"));
+    QCOMPARE(view->text(), text);
+    QVERIFY(!view->HasUnsavedEdits());
+    // Find and Ctrl+G work on the lines shown.
+    form_->Finder()->Search("Schachtkopierung");
+    QTRY_VERIFY(form_->Finder()->Idle());
+    QCOMPARE(form_->Finder()->MatchCount(), 0);
+    form_->Finder()->Search("Tastatur");
+    QTRY_VERIFY(form_->Finder()->Idle());
+    QCOMPARE(form_->Finder()->MatchCount(), 1);  // line 18 is shown, line 20 is not
+    view->GoToLine(24);
+    QCOMPARE(view->CurrentLine() + 1, 32);
+    // The find bar's matches alone.
+    form_->Finder()->Search("PORT[C3]");
+    QTRY_VERIFY(form_->Finder()->Idle());
+    Click("StatusShowAllLines");
+    QVERIFY(!view->LinesHidden());
+    form_->Finder()->Search("PORT[C3]");
+    QTRY_VERIFY(form_->Finder()->Idle());
+    form_->findChild<QSpinBox*>("ContextLines")->setValue(0);
+    Click("FindShowOnly");
+    shown.clear();
+    for (int idx = 0; idx < view->LineCount(); ++idx) {
+        if (view->IsLineShown(idx)) shown.push_back(idx + 1);
+    }
+    QCOMPARE(shown, (std::vector<int>{1, 12, 13, 31, 32}));
+    // "Alle Zeilen": everything back, editable, the text as it was.
+    Click("ShowAllLines");
+    QVERIFY(!view->LinesHidden());
+    QVERIFY(!form_->findChild<QToolButton*>("StatusShowAllLines")->isVisible());
+    QCOMPARE(view->text(), text);
+    view->GoToLine(16);
+    QTest::keyClicks(view, "x");
     QVERIFY(view->HasUnsavedEdits());
 }
 

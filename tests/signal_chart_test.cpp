@@ -203,5 +203,26 @@ TEST(SignalVcd, PulsesStaySeparateAndTheLastLineIsClosed) {
                         "#8\n");
 }
 
+TEST(SignalChart, EdgesGoBetweenZeroAndOneAcrossUnknownLevels) {
+    SignalTrace trace;
+    // Unknown, then 0 at 2, unknown at 4, 1 at 6, 0 at 8, 1 at 9.
+    const std::pair<int, BitLevel> changes[] = {{2, L}, {4, X}, {6, H}, {8, L}, {9, H}};
+    for (const auto& [line, level] : changes) trace.changes.push_back({line, level, {}});
+    const struct {
+        int from;
+        Edge edge;
+        int next;
+        int previous;
+    } cases[] = {
+        {-1, Edge::Any, 6, -1},  // the first known level is no edge
+        {6, Edge::Any, 8, -1},   {7, Edge::Any, 8, 6},   {9, Edge::Any, -1, 8},
+        {0, Edge::Rise, 6, -1},  {6, Edge::Rise, 9, -1}, {100, Edge::Fall, -1, 8}, {100, Edge::Rise, -1, 9},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NextEdge(trace, c.from, c.edge), c.next) << c.from;
+        EXPECT_EQ(PreviousEdge(trace, c.from, c.edge), c.previous) << c.from;
+    }
+}
+
 }  // namespace
 }  // namespace capdecode

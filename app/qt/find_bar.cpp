@@ -1,6 +1,7 @@
 #include "app/qt/find_bar.h"
 
 #include "app/qt/listing_view.h"
+#include "app/shown_lines.h"
 #include "app/text_search.h"
 
 #include <QAbstractListModel>
@@ -104,6 +105,9 @@ FindBar::FindBar(ListingView* view, QWidget* parent) : QWidget(parent), view_(vi
     auto* malformed = new QPushButton("Fehlerhafte Zeilen", this);
     malformed->setObjectName("FindMalformed");
     malformed->setToolTip("Zeilen mit \"??\" oder \"--\" und der rohen Capture-Zeile");
+    auto* showOnly = new QPushButton("Nur diese Zeilen", this);
+    showOnly->setObjectName("FindShowOnly");
+    showOnly->setToolTip("Nur die Zeilen mit Treffern zeigen, mit dem Umfeld der \u00DCbersicht");
     auto* close = new QToolButton(this);
     close->setObjectName("FindClose");
     close->setText("\u00D7");
@@ -117,6 +121,7 @@ FindBar::FindBar(ListingView* view, QWidget* parent) : QWidget(parent), view_(vi
     row->addSpacing(12);
     row->addWidget(panic);
     row->addWidget(malformed);
+    row->addWidget(showOnly);
     row->addWidget(close);
 
     // Owned here until the window places it (ResultsPane).
@@ -158,7 +163,18 @@ FindBar::FindBar(ListingView* view, QWidget* parent) : QWidget(parent), view_(vi
     connect(close, &QToolButton::clicked, this, &FindBar::Close);
     connect(panic, &QPushButton::clicked, this, [this] { FindLinesOfKind(LineKind::Panic); });
     connect(malformed, &QPushButton::clicked, this, [this] { FindLinesOfKind(LineKind::Malformed); });
+    connect(showOnly, &QPushButton::clicked, this, [this] {
+        if (!matches_ || !Idle()) return;
+        emit ShowOnlyMatches(LinesOfMatches(matches_->lines));
+    });
     // An edit or a new listing makes the matches stale; the search runs again.
+    // Shown lines hidden or shown again: the matches are those on the lines shown.
+    connect(view_, &ListingView::ShownLinesChanged, this, [this] {
+        if (isVisible() && (kind_ || !text_->text().isEmpty())) {
+            followsEdit_ = true;
+            StartSearch();
+        }
+    });
     connect(view_, &ListingView::LinesChanged, this, [this] {
         if (isVisible() && (kind_ || !text_->text().isEmpty())) {
             followsEdit_ = true;
@@ -234,6 +250,7 @@ void FindBar::StartSearch() {
     model_->Reset();
     current_ = -1;
     matches_ = std::make_shared<SearchMatches>();
+    foundTaken_ = 0;
     if (kind_) {
         search_.reset();
         needleSize_ = 0;
@@ -258,11 +275,13 @@ void FindBar::SearchSlice() {
     const std::string_view text = view_->Utf8Text();
     const size_t before = matches_->pos.size();
     const bool done = kindSearch_ ? kindSearch_->Continue(text, kSliceLines) : search_->Continue(text, kSliceBytes);
-    // Only what this slice found is taken over.
+    // Only what this slice found is taken over, and of it what is shown.
     const SearchMatches& found = kindSearch_ ? kindSearch_->Matches() : search_->Matches();
-    matches_->pos.insert(matches_->pos.end(), found.pos.begin() + static_cast<std::ptrdiff_t>(before), found.pos.end());
-    matches_->lines.insert(matches_->lines.end(), found.lines.begin() + static_cast<std::ptrdiff_t>(before),
-                           found.lines.end());
+    for (; foundTaken_ < found.pos.size(); ++foundTaken_) {
+        if (!view_->IsLineShown(static_cast<int>(found.lines[foundTaken_]))) continue;
+        matches_->pos.push_back(found.pos[foundTaken_]);
+        matches_->lines.push_back(found.lines[foundTaken_]);
+    }
     model_->AddLines(*matches_, before);
     if (done) {
         slices_->stop();

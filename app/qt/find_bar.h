@@ -45,6 +45,10 @@ public:
     bool Idle() const;
     int MatchCount() const;
 
+signals:
+    // "Nur diese Zeilen": the lines that hold matches, ascending.
+    void ShowOnlyMatches(const std::vector<size_t>& lines);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Escape from the bar's buttons, which pass it on.
@@ -74,6 +78,7 @@ private:
     std::optional<LineKind> kind_;  // set for a quick search
     std::unique_ptr<LineKindSearch> kindSearch_;
     std::shared_ptr<SearchMatches> matches_;
+    size_t foundTaken_ = 0;  // of the search's matches, those looked at (hidden lines' left out)
     size_t needleSize_ = 0;
     long current_ = -1;  // the match shown last
     size_t startPos_ = 0;

@@ -178,6 +178,9 @@ void ListingView::MarkSaved() {
 
 void ListingView::BeginBatch() {
     if (batchDepth_++ > 0) return;
+    // A new text shows every line again.
+    shownLinesReset_ = linesHidden_;
+    ResetShownLines();
     // Scintilla's change notifications, one per edit, cost far more than the
     // edits of a tool over many lines; the view catches up once at the end.
     SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
@@ -189,6 +192,10 @@ void ListingView::EndBatch() {
     if (--batchDepth_ > 0) return;
     SendScintilla(Sci::SCI_ENDUNDOACTION);
     CatchUp();
+    if (shownLinesReset_) {
+        shownLinesReset_ = false;
+        emit ShownLinesChanged();
+    }
 }
 
 bool ListingView::focusNextPrevChild(bool next) {
@@ -205,6 +212,7 @@ void ListingView::redo() {
 
 void ListingView::Replay(int canMessage, const std::function<void()>& step) {
     if (batchDepth_ > 0) return;  // the batch's own undo step is still open
+    if (linesHidden_) return;     // an edit of lines hidden or marked
     // On a shortened line the view is read-only, and so is its history; a
     // step back brings only text the view has had.
     const long readOnly = SendScintilla(Sci::SCI_GETREADONLY);
@@ -466,7 +474,7 @@ int ListingView::CurrentLine() const {
 }
 
 void ListingView::GoToLine(int idx) {
-    idx = std::clamp(idx, 0, std::max(0, LineCount() - 1));
+    idx = ShownLineNear(std::clamp(idx, 0, std::max(0, LineCount() - 1)));
     SendScintilla(Sci::SCI_GOTOLINE, static_cast<unsigned long>(idx));
     // Shown a third down from the top, with lines above it for context.
     const long onScreen = SendScintilla(Sci::SCI_LINESONSCREEN);
@@ -558,8 +566,9 @@ void ListingView::CheckCurrentLine() {
     const auto lineOf = [this](long pos) {
         return static_cast<int>(SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
     };
-    const bool readOnly = !longLines_.Empty() && batchDepth_ == 0 &&
-                          (IsShortened(line) || IsShortened(lineOf(SendScintilla(Sci::SCI_GETANCHOR))));
+    // Nor can a view that hides lines: a selection across a hidden run would take it.
+    const bool readOnly = batchDepth_ == 0 && (linesHidden_ || (!longLines_.Empty() && (IsShortened(line) ||
+                                                IsShortened(lineOf(SendScintilla(Sci::SCI_GETANCHOR))))));
     if (readOnly != static_cast<bool>(SendScintilla(Sci::SCI_GETREADONLY))) {
         SendScintilla(Sci::SCI_SETREADONLY, static_cast<unsigned long>(readOnly));
     }

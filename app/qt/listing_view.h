@@ -4,6 +4,7 @@
 // edge; it lays out and colours only the lines on screen, so that listings
 // of millions of lines load about as fast as the component itself allows.
 
+#include "app/shown_lines.h"
 #include "app/text_search.h"
 #include "app/view_model.h"
 
@@ -38,6 +39,7 @@ public:
         kStyleMalformed = 8,
         kStyleAnnotation = 9,
         kStyleShortened = 10,
+        kStyleHiddenMark = 11,  // the mark under a line that hidden lines follow
     };
 
     explicit ListingView(QWidget* parent = nullptr);
@@ -94,8 +96,11 @@ public:
     // Replaces the content with Windows-1252 text (lines joined by "\n"), as one undo step.
     void SetLines(const std::string& text);
     int CurrentLine() const;
-    // Puts the cursor at the start of line idx and scrolls it into view.
+    // Puts the cursor at the start of line idx (or of the shown line nearest
+    // it) and scrolls it into view.
     void GoToLine(int idx);
+    // The byte offset in Utf8Text() where line idx starts.
+    size_t LineStartPos(int idx) const;
     // The view's UTF-8 text, valid until the next change.
     std::string_view Utf8Text() const;
     // A shown line's Windows-1252 bytes: its full bytes when shortened, the
@@ -108,6 +113,17 @@ public:
     std::vector<ShortenedLine> ShortenedLines() const;
     // Style numbers' look; the indicator that highlights matches.
     static constexpr int kMatchIndicator = 8;
+
+    // "Nur diese Zeilen": only the runs are shown (the first line always,
+    // which the component cannot hide), each hidden run marked with its count
+    // under the line above it; the view is read-only, undo and redo too,
+    // until ShowAllLines. A new text (a load, "Clear", a tool) shows all again.
+    void ShowOnlyRuns(const std::vector<LineRun>& shown);
+    void ShowAllLines();
+    bool LinesHidden() const { return linesHidden_; }
+    bool IsLineShown(int idx) const;
+    // idx itself when shown, else the next shown line, else the one before.
+    int ShownLineNear(int idx) const;
 
     void SetLineNumbersShown(bool shown);
     bool LineNumbersShown() const { return lineNumbers_; }
@@ -124,6 +140,8 @@ signals:
     void LinesChanged();
     // While a big load runs: how far it got, 0-100.
     void LoadProgress(int percent);
+    // Lines were hidden or shown again (LinesHidden).
+    void ShownLinesChanged();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -178,10 +196,14 @@ private:
     void CheckCurrentLine();
     void UpdateHighlights();
     void UpdateHeaderLines();
+    // All lines shown, and the marks of hidden runs gone; no signal.
+    void ResetShownLines();
 
     bool plainText_ = false;
     bool unsavedText_ = false;  // loaded as unsaved
     bool lineNumbers_ = false;
+    bool linesHidden_ = false;
+    bool shownLinesReset_ = false;  // by the batch going on
     int batchDepth_ = 0;
     bool toolStepReplayed_ = false;  // an undo or redo went through a tool's mark
     // The texts before and after a tool step that took a new text whole, by

@@ -5,10 +5,12 @@
 #include "app/qt/file_names.h"
 #include "app/qt/find_bar.h"
 #include "app/qt/help_window.h"
+#include "app/qt/line_mark_strip.h"
 #include "app/qt/listing_view.h"
 #include "app/qt/plain_text.h"
 #include "app/qt/show_window.h"
 #include "app/qt/signal_chart_window.h"
+#include "app/qt/summary_pane.h"
 #include "app/qt/whole_number_box.h"
 #include "app/window_place.h"
 #include "decoder/decoder_startup.h"
@@ -156,6 +158,13 @@ void MainWindow::BuildStatusBar() {
     restorePrevious_->hide();
     connect(restorePrevious_, &QToolButton::clicked, this, &MainWindow::RestorePreviousView);
     status->addPermanentWidget(restorePrevious_);
+    showAllLines_ = new QToolButton(status);
+    showAllLines_->setObjectName("StatusShowAllLines");
+    showAllLines_->setText("Alle Zeilen");
+    showAllLines_->setToolTip("Die Liste zeigt nur einige Zeilen; wieder alle zeigen");
+    showAllLines_->hide();
+    connect(showAllLines_, &QToolButton::clicked, this, [this] { editor_->ShowAllLines(); });
+    status->addPermanentWidget(showAllLines_);
     recoveryOffer_ = new QWidget(status);
     recoveryOffer_->setObjectName("RecoveryOffer");
     auto* offerRow = new QHBoxLayout(recoveryOffer_);
@@ -207,6 +216,9 @@ void MainWindow::BuildToolBar(QWidget* bar) {
     signalChart->setToolTip("Signalverlauf der Portbits (Strg+Umschalt+S)");
     connect(signalChart, &QPushButton::clicked, this, &MainWindow::ShowSignalChart);
     connect(new QShortcut(QKeySequence("Ctrl+Shift+S"), this), &QShortcut::activated, this, &MainWindow::ShowSignalChart);
+    auto* summary = MakeButton(bar, "SummaryButton", "\u00DCBERSICHT", 95, 28);
+    summary->setToolTip("\u00DCbersicht der Liste ein- und ausblenden (F7)");
+    connect(summary, &QPushButton::clicked, this, &MainWindow::ToggleSummary);
 
     row->addWidget(close);
     row->addWidget(save);
@@ -220,6 +232,7 @@ void MainWindow::BuildToolBar(QWidget* bar) {
     row->addWidget(portC3);
     row->addWidget(portHelp);
     row->addWidget(signalChart);
+    row->addWidget(summary);
     row->addStretch(1);
 }
 
@@ -317,18 +330,44 @@ QWidget* MainWindow::BuildListingArea(QWidget* parent) {
     auto* column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* split = new QSplitter(Qt::Vertical, area);
+    // Beside them, "Übersicht" when shown.
+    auto* beside = new QSplitter(Qt::Horizontal, area);
+    beside->setObjectName("SummarySplitter");
+    beside->setChildrenCollapsible(false);
+    auto* split = new QSplitter(Qt::Vertical, beside);
     split->setObjectName("ListingSplitter");
     split->setChildrenCollapsible(false);
-    editor_ = new ListingView(split);
+    auto* withMarks = new QWidget(split);
+    auto* marksRow = new QHBoxLayout(withMarks);
+    marksRow->setContentsMargins(0, 0, 0, 0);
+    marksRow->setSpacing(0);
+    editor_ = new ListingView(withMarks);
     editor_->viewport()->installEventFilter(this);
+    markStrip_ = new LineMarkStrip(withMarks);
+    markStrip_->hide();
+    marksRow->addWidget(editor_, 1);
+    marksRow->addWidget(markStrip_);
     findBar_ = new FindBar(editor_, area);
-    split->addWidget(editor_);
+    split->addWidget(withMarks);
     split->addWidget(findBar_->ResultsPane());
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
-    column->addWidget(split, 1);
+    summaryPane_ = new SummaryPane(editor_, beside);
+    summaryPane_->hide();
+    beside->addWidget(split);
+    beside->addWidget(summaryPane_);
+    beside->setStretchFactor(0, 3);
+    beside->setStretchFactor(1, 1);
+    column->addWidget(beside, 1);
     column->addWidget(findBar_);
+    connect(summaryPane_, &SummaryPane::SummaryChanged, this, [this] {
+        const SignalChart& chart = summaryPane_->Summary().chart;
+        markStrip_->SetMarks(chart.lineCount, chart.Marks(MarkKind::Panic), chart.Marks(MarkKind::Malformed));
+    });
+    connect(summaryPane_, &SummaryPane::Told, this, [this](const QString& text) { statusBar()->showMessage(text, 8000); });
+    connect(markStrip_, &LineMarkStrip::LineClicked, editor_, &ListingView::GoToLine);
+    connect(findBar_, &FindBar::ShowOnlyMatches, summaryPane_, &SummaryPane::ShowOnly);
+    connect(editor_, &ListingView::ShownLinesChanged, this, [this] { showAllLines_->setVisible(editor_->LinesHidden()); });
     connect(editor_, &ListingView::LoadProgress, this,
             [this](int percent) { ShowRunProgress(QString("Lade Liste \u2026 %1 %").arg(percent)); });
 
@@ -342,6 +381,13 @@ QWidget* MainWindow::BuildListingArea(QWidget* parent) {
     shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { findBar_->FindPrevious(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { GoToLineNumber(); });
     shortcut(QKeySequence::Open, [this] { ChooseListingToShow(); });
+    shortcut(QKeySequence(Qt::Key_F7), [this] { ToggleSummary(); });
+    shortcut(QKeySequence(Qt::Key_F8), [this] {
+        if (summaryPane_->isVisible()) summaryPane_->GoToNextInGroup();
+    });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), [this] {
+        if (summaryPane_->isVisible()) summaryPane_->GoToPreviousInGroup();
+    });
     return area;
 }
 
@@ -454,6 +500,12 @@ void MainWindow::ShowSignalChart() {
     signalChart_->activateWindow();
 }
 
+void MainWindow::ToggleSummary() {
+    const bool show = !summaryPane_->isVisible();
+    summaryPane_->setVisible(show);
+    markStrip_->setVisible(show);
+}
+
 void MainWindow::SelectAllEventTypes() {
     EventFilter = kDefaultEventTypes;
     for (QCheckBox* box : filterBoxes_) box->setChecked(true);
@@ -470,6 +522,8 @@ void MainWindow::ToggleEventType(QCheckBox* box) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The listing's events come while the window is still being built.
+    if (fileList_ == nullptr) return QMainWindow::eventFilter(watched, event);
     if (watched == fileList_ && event->type() == QEvent::KeyPress && FileListKeyPressed(event)) return true;
     if (watched == fileList_->viewport() && FileListMouseEvent(event)) return true;
     if (watched == editor_->viewport() && ListingDragEvent(event)) return true;

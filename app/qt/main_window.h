@@ -26,7 +26,9 @@ namespace capdecode {
 class FindBar;
 class HelpWindow;
 struct LineTool;
+class LineMarkStrip;
 class SignalChartWindow;
+class SummaryPane;
 class WholeNumberBox;
 class ListingView;
 
@@ -57,6 +59,7 @@ public:
     bool KeepUnsavedView();
 
     ListingView* Editor() const { return editor_; }
+    SummaryPane* Summary() const { return summaryPane_; }
     FindBar* Finder() const { return findBar_; }
     const std::string& FileListFolder() const { return fileListFolder_; }
 
@@ -102,6 +105,7 @@ public slots:
     void AnnotateDoors();               // "PORT-C3/TUEREN"
     void ShowHelp();                    // "PORT HELP"
     void ShowSignalChart();             // "SIGNALE"
+    void ToggleSummary();               // "ÜBERSICHT", F7
     void SelectAllEventTypes();         // "SET"
     void SelectNoEventTypes();          // "RES"
     void ToggleEventType(QCheckBox* box);
@@ -180,6 +184,9 @@ private:
     HeldRecovery closedView_{"geschlossen"};
     Session session_;
     SignalChartWindow* signalChart_ = nullptr;  // made when first opened
+    SummaryPane* summaryPane_ = nullptr;
+    LineMarkStrip* markStrip_ = nullptr;
+    QToolButton* showAllLines_ = nullptr;
     std::string fileListFolder_;
     QPoint listPressedAt_;  // where the left button went down on the file list
     QString lastChosenCapture_ = "COR55-0.CAP";

@@ -183,6 +183,12 @@ void MainWindow::AnnotateDoors() {
 }
 
 void MainWindow::ApplyTool(const LineTool& tool, const char* name) {
+    // A tool edits every line, also those "Nur diese Zeilen" hides.
+    if (editor_->LinesHidden()) {
+        statusBar()->showMessage(
+            QString("%1: die Liste zeigt nur einige Zeilen; erst \u201EAlle Zeilen\u201C w\u00E4hlen").arg(name), 10000);
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     BeginLongRun();
     try {
