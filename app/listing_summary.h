@@ -104,8 +104,10 @@ struct ListingSummary {
     std::vector<MalformedGroup> malformed;
     std::vector<EventGroup> events;
     std::array<BitSummary, kChannelCount> bits{};
-    // The chart the bits were read from; its marks say where the PANIC and
-    // malformed lines are.
+    // Where the PANIC and malformed lines are (0-based, ascending).
+    std::vector<int> panicLines;
+    std::vector<int> malformedLines;
+    // The chart of the lines, where it was asked for.
     SignalChart chart;
 
     uint64_t Count(SummaryKind kind) const { return kinds[static_cast<size_t>(kind)]; }
@@ -113,13 +115,14 @@ struct ListingSummary {
 };
 
 // The summary of a text, as ChartOfShownText reads it (the same lines, the
-// same parts side by side), with its header of headerLines lines.
+// same parts side by side), with its header of headerLines lines; with
+// withChart its chart too.
 ListingSummary SummaryOfShownText(std::string_view text, size_t headerLines, const ShownLineCodec::BytesOf& bytesOf,
-                                  unsigned parts = 0);
+                                  unsigned parts = 0, bool withChart = true);
 
 // The summary of a listing file's bytes: its last line end opens no line,
 // and its header is found as the view finds it.
-ListingSummary SummaryOfListingBytes(std::string_view bytes, unsigned parts = 0);
+ListingSummary SummaryOfListingBytes(std::string_view bytes, unsigned parts = 0, bool withChart = false);
 
 // The summary of a listing file, read as it stands. Throws FileError.
 ListingSummary SummaryOfListingFile(const std::string& fileName);

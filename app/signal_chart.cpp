@@ -68,6 +68,16 @@ void AddShownLines(SignalChartBuilder& builder, std::string_view piece, const Sh
 
 }  // namespace
 
+bool PortLineLevels(std::string_view line, PortId port, std::array<BitLevel, 8>& levels) {
+    const auto bits = PortBitText(line, PortTag(port));
+    if (!bits) return false;
+    for (size_t bit = 0; bit < 8; ++bit) {
+        const size_t charIdx = 7 - bit;  // bit 7 is the first character
+        levels[bit] = charIdx < bits->size() ? BitLevelOf((*bits)[charIdx]) : BitLevel::Unknown;
+    }
+    return true;
+}
+
 PortId ChannelPort(int channel) {
     return kChartPorts[static_cast<size_t>(channel / 8)];
 }
@@ -197,16 +207,9 @@ void SignalChartBuilder::AddBodyLine(std::string_view line, int lineIdx, const L
     auto mark = [&](MarkKind kind) { chart_.marks[static_cast<size_t>(kind)].push_back(lineIdx); };
     switch (lineClass.kind) {
     case LineKind::Port: {
-        // Read as the drive annotation reads it: a port line without a bit
-        // text leaves the bits as they were; a short one leaves the missing
-        // bits unknown.
-        const auto bits = PortBitText(line, PortTag(lineClass.port));
-        if (!bits) break;
-        for (int bit = 0; bit < 8; ++bit) {
-            const size_t charIdx = static_cast<size_t>(7 - bit);
-            const BitLevel level = charIdx < bits->size() ? BitLevelOf((*bits)[charIdx]) : BitLevel::Unknown;
-            SetLevel(ChannelIndex(lineClass.port, bit), level, lineIdx);
-        }
+        std::array<BitLevel, 8> levels;
+        if (!PortLineLevels(line, lineClass.port, levels)) break;
+        for (int bit = 0; bit < 8; ++bit) SetLevel(ChannelIndex(lineClass.port, bit), levels[static_cast<size_t>(bit)], lineIdx);
         break;
     }
     case LineKind::Time: mark(MarkKind::Time); break;

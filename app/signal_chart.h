@@ -27,6 +27,11 @@ inline BitLevel BitLevelOf(char c) {
     return digit <= 1 ? static_cast<BitLevel>(digit) : BitLevel::Unknown;
 }
 
+// The levels a port line of port sets, bit 0 first, read as the drive
+// annotation reads it: a short bit text leaves the missing bits unknown.
+// False for a port line without a bit text, which leaves the bits as they were.
+bool PortLineLevels(std::string_view line, PortId port, std::array<BitLevel, 8>& levels);
+
 // Lines [first, end) of the listing, e.g. those one pixel column of the chart covers.
 using LineRange = std::pair<int, int>;
 

@@ -3,7 +3,8 @@
 #include "app/port_bit_names.h"
 #include "app/view_text.h"
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 namespace capdecode {
 namespace {
@@ -46,10 +47,6 @@ std::string GroupLine(std::string_view head, const LineGroup& group) {
     return line + "\n";
 }
 
-nlohmann::ordered_json GroupJson(const LineGroup& group) {
-    return {{"count", group.count}, {"first", group.first.Value()}, {"last", group.last.Value()}};
-}
-
 }  // namespace
 
 std::string SummaryText(const ListingSummary& summary, const std::string& capture, const std::string& listing) {
@@ -68,11 +65,15 @@ std::string SummaryText(const ListingSummary& summary, const std::string& captur
         kinds += (kinds.empty() ? "" : ", ") + std::string(SummaryKindTitle(kind)) + " " +
                  std::to_string(summary.Count(kind));
     }
-    text += "  Arten: " + (kinds.empty() ? std::string("keine") : kinds) + "\n";
+    text += "  Arten: ";
+    text += kinds.empty() ? std::string("keine") : kinds;
+    text += '\n';
     if (!summary.panics.empty()) {
         text += "  PANIC:\n";
         for (const PanicGroup& group : summary.panics) {
-            text += GroupLine(Readable(group.module) + (group.code.empty() ? "" : " " + Readable(group.code)), group.lines);
+            std::string head = Readable(group.module);
+            if (!group.code.empty()) head.append(1, ' ').append(Readable(group.code));
+            text += GroupLine(head, group.lines);
         }
     }
     if (!summary.malformed.empty()) {
@@ -96,54 +97,116 @@ std::string SummaryText(const ListingSummary& summary, const std::string& captur
 }
 
 std::string SummaryJson(const ListingSummary& summary, const std::string& capture, const std::string& listing) {
-    nlohmann::ordered_json json;
-    json["capture"] = AsUtf8(capture);
-    json["listing"] = AsUtf8(listing);
-    json["lines"] = summary.lines;
-    json["header"] = summary.headerLines;
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> json(buffer);
+    const auto text = [&json](const std::string& utf8) {
+        json.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
+    };
+    const auto key = [&json](std::string_view name) {
+        json.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+    };
+    const auto lines = [&](const LineGroup& group) {
+        key("count");
+        json.Uint64(group.count);
+        key("first");
+        json.Uint64(group.first.Value());
+        key("last");
+        json.Uint64(group.last.Value());
+    };
+    json.StartObject();
+    key("capture");
+    text(AsUtf8(capture));
+    key("listing");
+    text(AsUtf8(listing));
+    key("lines");
+    json.Uint64(summary.lines);
+    key("header");
+    json.Uint64(summary.headerLines);
+    key("time");
     if (summary.time) {
-        json["time"] = {{"first", summary.time->first}, {"last", summary.time->last}, {"seconds", summary.time->seconds}};
+        json.StartObject();
+        key("first");
+        text(summary.time->first);
+        key("last");
+        text(summary.time->last);
+        key("seconds");
+        json.Int64(summary.time->seconds);
+        json.EndObject();
     } else {
-        json["time"] = nullptr;
+        json.Null();
     }
-    nlohmann::ordered_json kinds = nlohmann::ordered_json::object();
-    for (SummaryKind kind : kAllSummaryKinds) kinds[std::string(SummaryKindKey(kind))] = summary.Count(kind);
-    json["kinds"] = kinds;
-    nlohmann::ordered_json panics = nlohmann::ordered_json::array();
+    key("kinds");
+    json.StartObject();
+    for (SummaryKind kind : kAllSummaryKinds) {
+        key(SummaryKindKey(kind));
+        json.Uint64(summary.Count(kind));
+    }
+    json.EndObject();
+    key("panics");
+    json.StartArray();
     for (const PanicGroup& group : summary.panics) {
-        nlohmann::ordered_json entry = GroupJson(group.lines);
-        entry["module"] = Cp1252ToUtf8(group.module);
-        entry["code"] = group.code.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Cp1252ToUtf8(group.code));
-        entry["text"] = Cp1252ToUtf8(group.lines.text);
-        panics.push_back(std::move(entry));
+        json.StartObject();
+        key("module");
+        text(Cp1252ToUtf8(group.module));
+        key("code");
+        if (group.code.empty()) {
+            json.Null();
+        } else {
+            text(Cp1252ToUtf8(group.code));
+        }
+        key("text");
+        text(Cp1252ToUtf8(group.lines.text));
+        lines(group.lines);
+        json.EndObject();
     }
-    json["panics"] = panics;
-    nlohmann::ordered_json malformed = nlohmann::ordered_json::array();
+    json.EndArray();
+    key("malformed");
+    json.StartArray();
     for (const MalformedGroup& group : summary.malformed) {
-        nlohmann::ordered_json entry = GroupJson(group.lines);
-        entry["prefix"] = Cp1252ToUtf8(group.prefix);
-        malformed.push_back(std::move(entry));
+        json.StartObject();
+        key("prefix");
+        text(Cp1252ToUtf8(group.prefix));
+        lines(group.lines);
+        json.EndObject();
     }
-    json["malformed"] = malformed;
-    nlohmann::ordered_json events = nlohmann::ordered_json::array();
+    json.EndArray();
+    key("events");
+    json.StartArray();
     for (const EventGroup& group : summary.events) {
-        nlohmann::ordered_json entry = GroupJson(group.lines);
-        entry["class"] = LabelText(group.label);
-        entry["text"] = Cp1252ToUtf8(group.lines.text);
-        events.push_back(std::move(entry));
+        json.StartObject();
+        key("class");
+        text(std::string(LabelText(group.label)));
+        key("text");
+        text(Cp1252ToUtf8(group.lines.text));
+        lines(group.lines);
+        json.EndObject();
     }
-    json["events"] = events;
-    nlohmann::ordered_json bits = nlohmann::ordered_json::array();
+    json.EndArray();
+    key("bits");
+    json.StartArray();
     for (const BitSummary& bit : summary.bits) {
-        bits.push_back({{"bit", BitName(bit.channel)},
-                        {"name", BitMeaning(bit.channel)},
-                        {"rises", bit.rises},
-                        {"falls", bit.falls},
-                        {"first", bit.firstEdge ? nlohmann::ordered_json(bit.firstEdge->Value()) : nlohmann::ordered_json(nullptr)},
-                        {"ones", bit.ones}});
+        json.StartObject();
+        key("bit");
+        text(BitName(bit.channel));
+        key("name");
+        text(BitMeaning(bit.channel));
+        key("rises");
+        json.Uint64(bit.rises);
+        key("falls");
+        json.Uint64(bit.falls);
+        key("first");
+        if (bit.firstEdge) {
+            json.Uint64(bit.firstEdge->Value());
+        } else {
+            json.Null();
+        }
+        key("ones");
+        json.Uint64(bit.ones);
+        json.EndObject();
     }
-    json["bits"] = bits;
-    return json.dump();
+    json.EndArray();
+    json.EndObject();
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 }  // namespace capdecode

@@ -72,6 +72,7 @@ TEST(ListingSummary, CountsAndGroupsTheLinesOfAGoldenListing) {
     EXPECT_EQ(summary.events[1].label, EventLabel::Ta);
     EXPECT_EQ(summary.events[1].lines, (LineGroup{"Eing\xE4nge [00000101] Ende", 1, LineNumber(26), LineNumber(26)}));
     EXPECT_TRUE(summary.malformed.empty());
+    EXPECT_EQ(summary.panicLines, (std::vector<int>{13, 14, 16, 17, 18, 19, 20, 21, 22, 23}));
 
     const struct {
         int bit;

@@ -204,6 +204,7 @@ private:
     bool lineNumbers_ = false;
     bool linesHidden_ = false;
     bool shownLinesReset_ = false;  // by the batch going on
+    std::vector<int> hiddenRunMarks_;  // the lines marked for the hidden runs below them
     int batchDepth_ = 0;
     bool toolStepReplayed_ = false;  // an undo or redo went through a tool's mark
     // The texts before and after a tool step that took a new text whole, by

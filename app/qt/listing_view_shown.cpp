@@ -17,8 +17,17 @@ QString HiddenRunText(size_t count) {
 void ListingView::ResetShownLines() {
     if (!linesHidden_) return;
     linesHidden_ = false;
-    SendScintilla(Sci::SCI_SHOWLINES, 0UL, static_cast<long>(std::max(0, LineCount() - 1)));
-    SendScintilla(Sci::SCI_ANNOTATIONCLEARALL);
+    const long events = SendScintilla(Sci::SCI_GETMODEVENTMASK);
+    SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    for (const int line : hiddenRunMarks_) SendScintilla(Sci::SCI_ANNOTATIONSETTEXT, static_cast<unsigned long>(line), static_cast<const char*>(nullptr));
+    hiddenRunMarks_.clear();
+    // The document set again shows every line at once; showing the hidden
+    // lines one by one costs the component as much as hiding them did.
+    const long document = SendScintilla(Sci::SCI_GETDOCPOINTER);
+    SendScintilla(Sci::SCI_ADDREFDOCUMENT, 0UL, document);
+    SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, document);
+    SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, document);
+    SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(events));
     CheckCurrentLine();
 }
 
@@ -44,13 +53,18 @@ void ListingView::ShowOnlyRuns(const std::vector<LineRun>& shown) {
         return;
     }
     SendScintilla(Sci::SCI_ANNOTATIONSETVISIBLE, static_cast<unsigned long>(Sci::ANNOTATION_BOXED));
+    // The marks are no edit: nothing is told of them.
+    const long events = SendScintilla(Sci::SCI_GETMODEVENTMASK);
+    SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
     for (const LineRun& run : hidden) {
         SendScintilla(Sci::SCI_HIDELINES, static_cast<unsigned long>(run.first), static_cast<long>(run.end - 1));
         const QByteArray mark = HiddenRunText(run.end - run.first).toUtf8();
         const auto above = static_cast<unsigned long>(run.first - 1);
         SendScintilla(Sci::SCI_ANNOTATIONSETTEXT, above, mark.constData());
         SendScintilla(Sci::SCI_ANNOTATIONSETSTYLE, above, static_cast<long>(kStyleHiddenMark));
+        hiddenRunMarks_.push_back(static_cast<int>(above));
     }
+    SendScintilla(Sci::SCI_SETMODEVENTMASK, static_cast<unsigned long>(events));
     linesHidden_ = true;
     GoToLine(ShownLineNear(current));
     emit ShownLinesChanged();

@@ -361,8 +361,8 @@ QWidget* MainWindow::BuildListingArea(QWidget* parent) {
     column->addWidget(beside, 1);
     column->addWidget(findBar_);
     connect(summaryPane_, &SummaryPane::SummaryChanged, this, [this] {
-        const SignalChart& chart = summaryPane_->Summary().chart;
-        markStrip_->SetMarks(chart.lineCount, chart.Marks(MarkKind::Panic), chart.Marks(MarkKind::Malformed));
+        const ListingSummary& summary = summaryPane_->Summary();
+        markStrip_->SetMarks(static_cast<int>(summary.lines), summary.panicLines, summary.malformedLines);
     });
     connect(summaryPane_, &SummaryPane::Told, this, [this](const QString& text) { statusBar()->showMessage(text, 8000); });
     connect(markStrip_, &LineMarkStrip::LineClicked, editor_, &ListingView::GoToLine);

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -96,6 +97,7 @@ SummaryPane::SummaryPane(ListingView* listing, QWidget* parent) : QWidget(parent
 
 void SummaryPane::LinesChanged() {
     stale_ = true;
+    chart_.reset();
     // Only an open pane does the work; it catches up when shown.
     if (isVisible()) refreshTimer_.start();
 }
@@ -107,10 +109,11 @@ void SummaryPane::showEvent(QShowEvent* event) {
 
 bool SummaryPane::Refresh() {
     try {
-        summary_ = SummaryOfShownText(listing_->Utf8Text(), static_cast<size_t>(listing_->HeaderLines()),
-                                      [this](std::string_view shown, std::string& buffer) {
-                                          return listing_->LineBytes(shown, buffer);
-                                      });
+        // Without the chart: the pane follows every edit, and only a bit's
+        // edges need it.
+        summary_ = SummaryOfShownText(
+            listing_->Utf8Text(), static_cast<size_t>(listing_->HeaderLines()),
+            [this](std::string_view shown, std::string& buffer) { return listing_->LineBytes(shown, buffer); }, 0, false);
     } catch (const std::exception& e) {
         ReportFailure("\u00DCbersicht: " + SystemText(FailureText(e)) +
                       ". Sie zeigt weiter den Stand vor der letzten \u00C4nderung.");
@@ -133,7 +136,30 @@ QTreeWidgetItem* SummaryPane::AddEntry(QTreeWidgetItem* parent, const QStringLis
     return item;
 }
 
+namespace {
+
+// What an entry stands for, kept over a rebuild: the tree follows the
+// listing, and the entry chosen and those ticked stay so.
+QString Identity(bool isBit, int channel, const SummaryGroupKey& key) {
+    if (isBit) return QString("bit %1").arg(channel);
+    return QString("%1 %2 %3 %4 %5 %6")
+        .arg(static_cast<int>(key.of))
+        .arg(static_cast<int>(key.kind))
+        .arg(static_cast<int>(key.label))
+        .arg(QString::fromLatin1(key.module.c_str()), QString::fromLatin1(key.code.c_str()),
+             QString::fromLatin1(key.text.data(), static_cast<qsizetype>(key.text.size())));
+}
+
+}  // namespace
+
 void SummaryPane::FillTree() {
+    QString chosen;
+    QSet<QString> ticked;
+    if (const Entry* entry = ChosenEntry()) chosen = Identity(entry->isBit, entry->channel, entry->key);
+    for (QTreeWidgetItemIterator it(tree_, QTreeWidgetItemIterator::Checked); *it; ++it) {
+        if (const Entry* entry = EntryOf(*it)) ticked.insert(Identity(entry->isBit, entry->channel, entry->key));
+    }
+    const QSignalBlocker quiet(tree_);
     tree_->clear();
     entries_.clear();
     const ListingSummary& s = summary_;
@@ -227,6 +253,24 @@ void SummaryPane::FillTree() {
     }
     tree_->resizeColumnToContents(1);
     tree_->resizeColumnToContents(2);
+    // Chosen as before, else the first entry, so that F8 goes at once.
+    QTreeWidgetItem* current = tree_->topLevelItem(0);
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        const Entry* entry = EntryOf(*it);
+        if (entry == nullptr) continue;
+        const QString identity = Identity(entry->isBit, entry->channel, entry->key);
+        if (identity == chosen) current = *it;
+        if (ticked.contains(identity)) (*it)->setCheckState(0, Qt::Checked);
+    }
+    if (current != nullptr) tree_->setCurrentItem(current);
+}
+
+const SignalChart& SummaryPane::Chart() {
+    if (!chart_) chart_ = ChartOfShownText(listing_->Utf8Text(), static_cast<size_t>(listing_->HeaderLines()),
+                                           [this](std::string_view shown, std::string& buffer) {
+                                               return listing_->LineBytes(shown, buffer);
+                                           });
+    return *chart_;
 }
 
 const SummaryPane::Entry* SummaryPane::EntryOf(const QTreeWidgetItem* item) const {
@@ -256,7 +300,7 @@ void SummaryPane::GoToInGroup(bool backwards) {
     }
     const int current = listing_->CurrentLine();
     if (entry->isBit) {
-        const SignalTrace& trace = summary_.chart.traces[static_cast<size_t>(entry->channel)];
+        const SignalTrace& trace = Chart().traces[static_cast<size_t>(entry->channel)];
         int line = backwards ? PreviousEdge(trace, current) : NextEdge(trace, current);
         if (line < 0) line = backwards ? PreviousEdge(trace, INT_MAX) : NextEdge(trace, -1);  // round
         if (line >= 0) listing_->GoToLine(line);
@@ -276,7 +320,7 @@ void SummaryPane::GoToInGroup(bool backwards) {
     if (line) listing_->GoToLine(static_cast<int>(*line));
 }
 
-std::vector<size_t> SummaryPane::ChosenLines() const {
+std::vector<size_t> SummaryPane::ChosenLines() {
     std::vector<const Entry*> chosen;
     for (QTreeWidgetItemIterator it(tree_, QTreeWidgetItemIterator::Checked); *it; ++it) {
         if (const Entry* entry = EntryOf(*it)) chosen.push_back(entry);
@@ -289,7 +333,7 @@ std::vector<size_t> SummaryPane::ChosenLines() const {
             keys.push_back(entry->key);
             continue;
         }
-        const SignalTrace& trace = summary_.chart.traces[static_cast<size_t>(entry->channel)];
+        const SignalTrace& trace = Chart().traces[static_cast<size_t>(entry->channel)];
         for (int line = NextEdge(trace, -1); line >= 0; line = NextEdge(trace, line)) lines.push_back(static_cast<size_t>(line));
     }
     const std::vector<size_t> grouped =

@@ -8,6 +8,8 @@
 #include "app/listing_summary.h"
 
 #include <QTimer>
+
+#include <optional>
 #include <QWidget>
 
 #include <vector>
@@ -28,6 +30,9 @@ public:
     explicit SummaryPane(ListingView* listing, QWidget* parent = nullptr);
 
     const ListingSummary& Summary() const { return summary_; }
+    // The chart of the listing's lines, built when a bit's edges are first
+    // asked for after a change.
+    const SignalChart& Chart();
     // Builds the summary from the listing's lines now; false, after a
     // report, when that failed and the last one stays.
     bool Refresh();
@@ -37,7 +42,7 @@ public:
     void GoToNextInGroup();
     void GoToPreviousInGroup();
     // The lines of the entries ticked, or of the one chosen, ascending.
-    std::vector<size_t> ChosenLines() const;
+    std::vector<size_t> ChosenLines();
     // Lines above and below each line that "Nur diese Zeilen" shows too.
     int ContextLines() const;
 
@@ -73,6 +78,7 @@ private:
 
     ListingView* listing_;
     ListingSummary summary_;
+    std::optional<SignalChart> chart_;
     std::vector<Entry> entries_;
     QLabel* info_;
     QTreeWidget* tree_;
