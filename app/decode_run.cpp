@@ -454,12 +454,15 @@ std::string WriteListingTo(const std::string& captureFileName, const std::string
     CaptureLineReader capture = captureFileName == kStandardStream
                                     ? CaptureLineReader(STDIN_FILENO, captureFileName)
                                     : CaptureLineReader(captureFileName, options.files);
-    RefuseSelfOverwrite(capture.Descriptor(), listingName);
-    RefuseOutputOverOtherFiles("die Liste", listingName);
     // A file appears whole or not at all; standard output is a stream.
     std::optional<OutputFile> file;
-    if (listingName != kStandardStream) file.emplace(listingName, OutputFile::Options{false, options.files});
-    TextFileWriter listing(file ? file->Descriptor() : STDOUT_FILENO, listingName);
+    if (options.writeListing) {
+        RefuseSelfOverwrite(capture.Descriptor(), listingName);
+        RefuseOutputOverOtherFiles("die Liste", listingName);
+        if (listingName != kStandardStream) file.emplace(listingName, OutputFile::Options{false, options.files});
+    }
+    TextFileWriter listing = !options.writeListing ? TextFileWriter("/dev/null", TextFileWriter::Mode::Append)
+                                                   : TextFileWriter(file ? file->Descriptor() : STDOUT_FILENO, listingName);
     try {
         ListingBody body(listing, options, captureFileName);
         for (const std::string& line : options.prologue) body.WriteWhole(line, LineFacts::Source::Prologue);

@@ -71,6 +71,9 @@ struct DecodeRunOptions {
     size_t longLineBytes = size_t{1} << 20;
     // They see every line written; not owned.
     std::vector<ListingLineSink*> sinks;
+    // False: the lines go only to the sinks, no listing file is written or
+    // replaced (the records on standard output, a search that only reads).
+    bool writeListing = true;
 };
 
 // The capture name without its last three characters, plus "TXT"; of a file

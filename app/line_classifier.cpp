@@ -107,6 +107,23 @@ std::string_view ClassText(std::string_view trimmed) {
     return trimmed.substr(idx + 1);
 }
 
+LineAnnotations AnnotationsOf(std::string_view line, PortId port) {
+    LineAnnotations annotations;
+    if (port == PortId::C3) {
+        const size_t doors = DoorSuffixIdx(line);
+        if (doors != std::string_view::npos) {
+            annotations.doors = TrimmedFront(line.substr(doors));
+            line = line.substr(0, doors);
+        }
+    }
+    if (HasDriveLetters(line)) {
+        std::string_view letters = line.substr(kFirstLetterColumn - 1, kLetteredLength - (kFirstLetterColumn - 1));
+        letters.remove_suffix(letters.size() - (letters.find_last_not_of(' ') + 1));
+        annotations.drive = letters;
+    }
+    return annotations;
+}
+
 std::string_view PortTag(PortId port) {
     switch (port) {
     case PortId::A1: return "PORT[A1]";

@@ -64,6 +64,15 @@ inline LineKind LineKindOf(std::string_view line, size_t idx, size_t headerLines
     return idx < headerLines ? LineKind::Header : ClassifyBodyLineKind(line).kind;
 }
 
+// The annotation texts a line holds: the drive letters "Antrieb/Filter"
+// wrote into their columns, and the door states "PORT-C3/TUEREN" put after a
+// port C3 line; each empty where the line holds none.
+struct LineAnnotations {
+    std::string_view drive;
+    std::string_view doors;
+};
+LineAnnotations AnnotationsOf(std::string_view line, PortId port);
+
 // line without its leading blanks, where "Shift Text" may have put some.
 std::string_view TrimmedFront(std::string_view line);
 

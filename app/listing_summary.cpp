@@ -563,6 +563,14 @@ bool LineInGroup(std::string_view line, const SummaryGroupKey& key) {
     return false;
 }
 
+std::string_view PanicMessageOf(std::string_view line) {
+    return ParsePanic(ClassText(TrimmedFront(line))).text;
+}
+
+std::string_view EventMessageOf(std::string_view line) {
+    return EventText(ClassText(TrimmedFront(line)));
+}
+
 std::optional<int64_t> ClockSeconds(std::string_view time) {
     int64_t seconds = 0;
     int fields = 0;

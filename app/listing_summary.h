@@ -145,6 +145,12 @@ SummaryGroupKey KindKey(SummaryKind kind);
 // Whether the body line (its bytes) is one of the group's.
 bool LineInGroup(std::string_view line, const SummaryGroupKey& key);
 
+// The message of a PANIC line (what follows its brackets, or the label of a
+// REC line) and of an RD, KB or TA line (what follows its label), without
+// the blanks around it; empty for other lines.
+std::string_view PanicMessageOf(std::string_view line);
+std::string_view EventMessageOf(std::string_view line);
+
 // The seconds of a time line's clock ("0:10: 4"), or nullopt for a text
 // that reads as none.
 std::optional<int64_t> ClockSeconds(std::string_view time);

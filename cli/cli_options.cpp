@@ -9,7 +9,9 @@ namespace capdecode {
 
 const char* const kCliUsage =
     "Aufruf: capdecode-cli [/i=EINSTELLUNGEN] [/m=TYP] [--types=LISTE] [--drive] [--doors] [--vcd]\n"
-    "                      [--jobs N] [--stdout | --summary[=json]] [--out-dir ORDNER] [--] CAPTURE...\n"
+    "                      [--events=jsonl|csv] [--jobs N] [--stdout | --summary[=json]] [--out-dir ORDNER]\n"
+    "                      [--] CAPTURE...\n"
+    "       capdecode-cli --list-fields | --version | --help\n"
     "\n"
     "Dekodiert jede CAPTURE-Datei in ihre Liste (Name mit TXT statt der letzten drei Zeichen)\n"
     "neben der Capture-Datei und gibt den vollen Namen jeder geschriebenen Liste aus.\n"
@@ -25,6 +27,11 @@ const char* const kCliUsage =
     "  --doors         PORT-C3/TUEREN auf jede Liste anwenden (nach --drive)\n"
     "  --vcd           dazu die Portbits als VCD-Datei neben die Liste schreiben\n"
     "                  (Name der Liste mit vcd statt TXT)\n"
+    "  --events=jsonl  dazu jede Zeile der Liste (ohne Kopf) als Datensatz, ein JSON-Objekt je Zeile,\n"
+    "                  in eine Datei neben der Liste (Name mit jsonl statt TXT); mit --stdout statt\n"
+    "                  der Liste auf die Standardausgabe\n"
+    "  --events=csv    dasselbe als CSV (RFC 4180, eine Kopfzeile, Name mit csv statt TXT)\n"
+    "  --list-fields   die Felder der Datensätze mit Typ und Bedeutung ausgeben\n"
     "  --jobs N        N Dateien gleichzeitig dekodieren (Vorgabe: Anzahl der Kerne);\n"
     "                  die Namen der Listen erscheinen in der Reihenfolge der Argumente\n"
     "  --stdout        die Listen auf die Standardausgabe schreiben, nacheinander, statt\n"
@@ -40,7 +47,8 @@ const char* const kCliUsage =
     "                  (nur /i= und /m= bleiben Schalter)\n"
     "\n"
     "Die Standardausgabe trägt genau eine Art Ausgabe: die Namen der geschriebenen Dateien\n"
-    "(Vorgabe), die Listen (--stdout) oder die Übersichten (--summary); zwei davon zusammen\n"
+    "(Vorgabe), die Listen (--stdout), die Datensätze (--events mit --stdout) oder die Übersichten\n"
+    "(--summary); zwei davon zusammen\n"
     "sind ein Aufruffehler. Meldungen gehen auf die Standardfehlerausgabe.\n"
     "\n"
     "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler\n"
@@ -131,6 +139,14 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
         } else if (arg.rfind("--summary=", 0) == 0) {
             error = "--summary kennt nur --summary und --summary=json: " + arg;
             return std::nullopt;
+        } else if (arg == "--events" || arg.rfind("--events=", 0) == 0) {
+            if (!valueOf("--events", value) || (value != "jsonl" && value != "csv")) {
+                error = "--events braucht jsonl oder csv" + (value.empty() ? std::string() : ": " + value);
+                return std::nullopt;
+            }
+            options.events = value == "jsonl" ? CliOptions::EventsForm::Jsonl : CliOptions::EventsForm::Csv;
+        } else if (arg == "--list-fields") {
+            options.listFields = true;
         } else if (arg == "--vcd") {
             options.vcd = true;
         } else if (arg == "--types" || arg.rfind("--types=", 0) == 0) {
@@ -151,14 +167,14 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
             options.captures.push_back(arg);
         }
     }
-    if (options.help || options.version) return options;
+    if (options.help || options.version || options.listFields) return options;
     if (options.captures.empty()) {
         error = "keine Capture-Datei angegeben";
         return std::nullopt;
     }
     // Standard output carries one stream: the names written, or what one option asks for.
     std::vector<std::string> streams;
-    if (options.toStdout) streams.emplace_back("--stdout");
+    if (options.toStdout) streams.emplace_back(options.events == CliOptions::EventsForm::None ? "--stdout" : "--events mit --stdout");
     if (options.summary != CliOptions::SummaryForm::None) streams.emplace_back("--summary");
     if (streams.size() > 1) {
         error = "nur eine Ausgabe auf die Standardausgabe: " + streams[0] + " und " + streams[1];

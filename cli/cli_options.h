@@ -18,6 +18,10 @@ struct CliOptions {
     // Each capture's summary on standard output instead of the names written.
     enum class SummaryForm { None, Text, Json };
     SummaryForm summary = SummaryForm::None;
+    // Each listing's lines as records (beside it, or on standard output with --stdout).
+    enum class EventsForm { None, Jsonl, Csv };
+    EventsForm events = EventsForm::None;
+    bool listFields = false;  // the records' fields, then nothing else
     bool help = false;
     bool version = false;
     unsigned jobs = 0;        // parallel decodes; 0: one per core

@@ -1,6 +1,7 @@
 #include "cli/listing_targets.h"
 
 #include "app/decode_run.h"
+#include "app/listing_events.h"
 #include "env/full_path.h"
 
 #include <cstdint>
@@ -28,8 +29,18 @@ std::string ListingTarget(const CliOptions& options, const std::string& capture)
     return FullPathFrom(FullPath(options.outDir), name);
 }
 
+std::vector<FileBeside> FilesBeside(const CliOptions& options, const std::string& listing) {
+    std::vector<FileBeside> beside;
+    if (options.vcd) beside.push_back({"die VCD-Datei", VcdNameFor(listing)});
+    if (options.events != CliOptions::EventsForm::None && !options.toStdout) {
+        const EventFormat format = options.events == CliOptions::EventsForm::Jsonl ? EventFormat::Jsonl : EventFormat::Csv;
+        beside.push_back({"die Ereignisdatei", EventsNameFor(listing, format)});
+    }
+    return beside;
+}
+
 std::string OutputClashError(const std::vector<std::string>& captures, const std::vector<std::string>& targets,
-                             bool withVcd) {
+                             const std::function<std::vector<FileBeside>(const std::string& listing)>& besideOf) {
     constexpr size_t kEveryCapture = SIZE_MAX;
     struct Output {
         size_t capture;
@@ -40,23 +51,25 @@ std::string OutputClashError(const std::vector<std::string>& captures, const std
     if (std::string out = OpenFileIdentity(STDOUT_FILENO); !out.empty()) {
         outputs.emplace(std::move(out), Output{kEveryCapture, "die Standardausgabe"});
     }
-    const auto add = [&](size_t capture, const std::string& name) -> std::string {
+    const auto add = [&](size_t capture, const std::string& name, const std::string& what) -> std::string {
         const auto [at, added] = outputs.emplace(FileIdentity(name), Output{capture, name});
         if (added) return {};
-        const std::string what = name == targets[capture] ? "Liste " : "Datei ";
+        const std::string whose = name == targets[capture] ? "Liste " : "Datei ";
         if (at->second.capture == kEveryCapture) {
-            return "die Standardausgabe ist die " + what + name + " von " + captures[capture];
+            return "die Standardausgabe ist die " + whose + name + " von " + captures[capture];
         }
-        if (at->second.capture == capture) {  // a VCD name that leads to its own listing
-            return "die VCD-Datei " + name + " wäre die Liste " + at->second.name + " von " + captures[capture];
+        if (at->second.capture == capture) {  // a file beside the listing that leads to the listing
+            return what + " " + name + " wäre die Liste " + at->second.name + " von " + captures[capture];
         }
-        return "zwei Captures ergäben dieselbe " + what + name + ": " + captures[at->second.capture] + " und " +
+        return "zwei Captures ergäben dieselbe " + whose + name + ": " + captures[at->second.capture] + " und " +
                captures[capture];
     };
     for (size_t i = 0; i < targets.size(); ++i) {
         if (targets[i] == kStandardStream) continue;
-        std::string clash = add(i, targets[i]);
-        if (clash.empty() && withVcd) clash = add(i, VcdNameFor(targets[i]));
+        std::string clash = add(i, targets[i], "die Liste");
+        for (const FileBeside& beside : besideOf(targets[i])) {
+            if (clash.empty()) clash = add(i, beside.name, beside.what);
+        }
         if (!clash.empty()) return clash;
     }
     // An output that is another capture of the run would be written while

@@ -4,6 +4,7 @@
 
 #include "cli/cli_options.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,20 @@ std::string ListingTarget(const CliOptions& options, const std::string& capture)
 // The error text when --out-dir names no existing folder, else empty.
 std::string OutputFolderError(const CliOptions& options);
 
+// The files a listing brings beside it as the options ask for them, each
+// with what it is ("die VCD-Datei") and its name.
+struct FileBeside {
+    std::string what;
+    std::string name;
+};
+std::vector<FileBeside> FilesBeside(const CliOptions& options, const std::string& listing);
+
 // The error text when two captures would write one file (the same name, or
 // the same file through a link), or a listing would be another capture of
-// the run; with withVcd the VCD beside each listing counts too. Standard
+// the run; the files beside each listing (besideOf) count too. Standard
 // output redirected into a file counts as an output of every capture, and
 // standard input from a file as the capture "-". Else empty.
 std::string OutputClashError(const std::vector<std::string>& captures, const std::vector<std::string>& targets,
-                             bool withVcd);
+                             const std::function<std::vector<FileBeside>(const std::string& listing)>& besideOf);
 
 }  // namespace capdecode

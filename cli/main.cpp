@@ -1,6 +1,7 @@
 // capdecode-cli: the headless batch decoder. The same session as the desktop
 // program, one decode run per capture file named.
 
+#include "app/listing_events.h"
 #include "app/listing_vcd.h"
 #include "app/program_version.h"
 #include "app/session.h"
@@ -16,6 +17,7 @@
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
+#include <algorithm>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -88,6 +90,13 @@ int main(int argc, char** argv) {
         std::cout << kCliUsage;
         return FlushedStandardOutput();
     }
+    if (cli->listFields) {
+        for (const EventField& field : kEventFields) {
+            std::cout << field.name << std::string(14 - std::min<size_t>(13, field.name.size()), ' ') << field.type
+                      << std::string(10 - std::min<size_t>(9, field.type.size()), ' ') << field.meaning << '\n';
+        }
+        return FlushedStandardOutput();
+    }
     if (cli->version) {
         std::cout << "capdecode-cli " << kProgramVersion << " (" << kProgramVersionText << ")\n";
         return FlushedStandardOutput();
@@ -101,7 +110,10 @@ int main(int argc, char** argv) {
     }
     // Refused before anything is decoded, like any usage error.
     std::string refusal = OutputFolderError(*cli);
-    if (refusal.empty()) refusal = OutputClashError(cli->captures, targets, cli->vcd);
+    if (refusal.empty()) {
+        refusal = OutputClashError(cli->captures, targets,
+                                   [&](const std::string& listing) { return FilesBeside(*cli, listing); });
+    }
     if (!refusal.empty()) {
         std::cerr << "capdecode-cli: " << refusal << '\n';
         return kExitUsage;
@@ -120,6 +132,10 @@ int main(int argc, char** argv) {
     ReportWarnings();
     EventFilter = cli->eventFilter;
 
+    const EventFormat eventFormat = cli->events == CliOptions::EventsForm::Csv ? EventFormat::Csv : EventFormat::Jsonl;
+    const bool eventsToStdout = cli->events != CliOptions::EventsForm::None && cli->toStdout;
+    // A stream of records has one CSV header, before the first capture's.
+    bool headerWritten = false;
     const BatchEnd end = RunBatch(cli->captures, cli->jobs, !cli->toStdout, cli->toStdout, [&](size_t i) {
         // Each file starts from an empty drive state, so a result never
         // depends on the files decoded before it; and, as each run of the
@@ -138,6 +154,24 @@ int main(int argc, char** argv) {
                 outcome.error = FailureText(e);
             }
         }
+        // The records go beside the listing, or to standard output in its place.
+        std::optional<ListingEventsFile> eventsFile;
+        std::optional<TextFileWriter> standardOutput;
+        std::optional<ListingEvents> eventsStream;
+        if (eventsToStdout) {
+            standardOutput.emplace(STDOUT_FILENO, kStandardStream);
+            eventsStream.emplace(eventFormat, capture, *standardOutput, !headerWritten);
+            headerWritten = true;
+            options.sinks.push_back(&*eventsStream);
+            options.writeListing = false;
+        } else if (cli->events != CliOptions::EventsForm::None && outcome.error.empty()) {
+            try {
+                eventsFile.emplace(capture, targets[i], eventFormat);
+                options.sinks.push_back(eventsFile->Sink());
+            } catch (const std::exception& e) {
+                outcome.error = FailureText(e);
+            }
+        }
         try {
             outcome.written = WriteListing(capture, targets[i], options);
         } catch (const std::bad_alloc& e) {  // a line of a file that is no capture, say
@@ -152,6 +186,16 @@ int main(int argc, char** argv) {
                 outcome.error = FailureText(e);
             }
         }
+        if (eventsFile) {
+            try {
+                const std::string name = eventsFile->Commit();
+                outcome.written += '\n';
+                outcome.written += name;
+            } catch (const std::exception& e) {
+                outcome.error = FailureText(e);
+            }
+        }
+        if (eventsToStdout) outcome.written.clear();  // the stream carries records, no names
         // The summary reads the listing as it was written, as the window reads it.
         if (cli->summary != CliOptions::SummaryForm::None) {
             const std::string listing = targets[i];

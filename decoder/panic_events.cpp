@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view kModuleLabels[] = {"  MN ", "  ED ", "  RD ", "  IP ", "  KB ", "  TA ", "  BG "};
 constexpr unsigned kFirstRecordModule = 7;
+constexpr std::string_view kModuleNames[] = {"MN", "ED", "RD", "IP", "KB", "TA", "BG"};
 
 // A value of "?" counts as missing, like an absent key.
 constexpr std::string_view kMissing = "?";
@@ -60,6 +61,14 @@ void FillNumbers(std::string& text, size_t start, const PanicRecord& record) {
 }
 
 }  // namespace
+
+std::string_view PanicModuleName(uint8_t b1) {
+    return b1 < kFirstRecordModule ? kModuleNames[b1] : std::string_view("REC");
+}
+
+bool PanicHasCode(uint8_t b1) {
+    return b1 < kFirstRecordModule;
+}
 
 PanicRecord MakePanicRecord(uint8_t b1, uint8_t b2, uint8_t b3) {
     return PanicRecord{{0xF7, b1, b2, b3, 0, 0, 0, 0}};

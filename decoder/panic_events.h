@@ -13,6 +13,12 @@
 
 namespace capdecode {
 
+// The module a panic event's b1 names as its line shows it, without blanks:
+// "MN", "IP", ..., and "REC" for the modules from 7 on, whose lines carry no code.
+std::string_view PanicModuleName(uint8_t b1);
+// Whether module b1's lines carry a code ("[b2:b3]").
+bool PanicHasCode(uint8_t b1);
+
 // Parameter bytes P1..P8 of a message's placeholders.
 struct PanicRecord {
     std::array<uint8_t, 8> P{};

@@ -2,6 +2,7 @@
 // listings checked byte for byte against the expected bodies in tests/data.
 
 #include "app/program_version.h"
+#include "app/view_text.h"
 #include "tests/test_support.h"
 
 #include <nlohmann/json.hpp>
@@ -126,7 +127,9 @@ protected:
         std::vector<std::filesystem::path> leftovers;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.Path())) {
             const auto ext = entry.path().extension();
-            if (ext == ".TXT" || ext == ".LST" || ext == ".log") leftovers.push_back(entry.path());
+            if (ext == ".TXT" || ext == ".LST" || ext == ".log" || ext == ".jsonl" || ext == ".csv") {
+                leftovers.push_back(entry.path());
+            }
         }
         for (const auto& path : leftovers) std::filesystem::remove(path);
     }
@@ -750,6 +753,9 @@ TEST_F(CliTest, UsageErrorsAndListingClashesDecodeNothing) {
         {"--vcd daten/tuerstoerung.cap kopie/u.cap", "die VCD-Datei " /* over its own listing */},
         {"--summary --stdout daten/tuerstoerung.cap", "nur eine Ausgabe auf die Standardausgabe: --stdout und --summary"},
         {"--summary=xml daten/tuerstoerung.cap", "--summary kennt nur"},
+        {"--events=xml daten/tuerstoerung.cap", "--events braucht jsonl oder csv: xml"},
+        {"--events=csv --stdout --summary daten/tuerstoerung.cap",
+         "nur eine Ausgabe auf die Standardausgabe: --events mit --stdout und --summary"},
     };
     for (const Case& c : cases) {
         const RunResult run = RunCli(dir_.Path(), c.args);
@@ -1129,6 +1135,118 @@ TEST_F(CliTest, SummaryForPeopleAfterTheAnnotations) {
                                     std::string("C3.2 T\u00fcr-B: AUF: 1 steigend, 1 fallend, erste Flanke Zeile 17")}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
     }
+}
+
+// What DuckDB makes of event exports (tests/duckdb/read_events.mjs): per file
+// the records per kind and each record's line, text and capture line.
+nlohmann::json ReadWithDuckDb(const std::vector<std::string>& files, const std::string& folder) {
+    TempDir io;
+    std::string command = "cd " + Quoted(CAPDECODE_DUCKDB_DIR) + " && HOME=" + Quoted(io.Path()) + " node read_events.mjs";
+    for (const std::string& file : files) command += " " + Quoted(folder + "/" + file);
+    command += " >" + Quoted(io.File("out")) + " 2>" + Quoted(io.File("err"));
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << "node and DuckDB (bash .ci/install-deps tests installs them): " << ReadBytes(io.File("err"));
+    return status == 0 ? nlohmann::json::parse(ReadBytes(io.File("out"))) : nlohmann::json::object();
+}
+
+TEST_F(CliTest, EventsAreReadByDuckDbAndAgreeWithTheSummaryAndTheListing) {
+    const std::string captures = " daten/COR55-0.CAP daten/gestoert.cap daten/tuerstoerung.cap";
+    const RunResult jsonl = RunCli(dir_.Path(), "--summary=json --events=jsonl --jobs 2" + captures);
+    ASSERT_EQ(jsonl.exitCode, 0) << jsonl.err;
+    std::vector<nlohmann::json> summaries;
+    std::istringstream lines(jsonl.out);
+    for (std::string line; std::getline(lines, line);) summaries.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(summaries.size(), 3u);
+
+    const char* names[] = {"COR55-0", "gestoert", "tuerstoerung"};
+    std::vector<std::string> files;
+    for (const char* name : names) files.push_back(std::string("daten/") + name + ".jsonl");
+    const nlohmann::json asJsonl = ReadWithDuckDb(files, dir_.Path());
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const nlohmann::json& read = asJsonl[dir_.File(files[i])];
+        nlohmann::json kinds = nlohmann::json::object();
+        for (const auto& [kind, count] : summaries[i]["kinds"].items()) {
+            if (count.get<int>() > 0) kinds[kind] = count;
+        }
+        EXPECT_EQ(read["kinds"], kinds) << names[i] << ": the records per kind are the summary's";
+        // Each record's line is the listing's line of that number.
+        const std::vector<std::string> listing = ReadCrLfLines(dir_.File("daten/") + names[i] + ".TXT");
+        ASSERT_EQ(read["rows"].size(), listing.size() - 9) << names[i];
+        uint64_t captureLine = 0;
+        for (const nlohmann::json& row : read["rows"]) {
+            const size_t line = row["line"].get<size_t>();
+            ASSERT_LE(line, listing.size());
+            EXPECT_EQ(row["text"], Cp1252ToUtf8(listing[line - 1])) << names[i] << " line " << line;
+            EXPECT_GT(row["capture_line"].get<uint64_t>(), captureLine) << names[i] << " line " << line;
+            captureLine = row["capture_line"].get<uint64_t>();
+        }
+    }
+    // The CSV with the annotations: the same records, their texts as the annotated listing has them.
+    const RunResult csv = RunCli(dir_.Path(), "--events=csv --drive --doors" + captures);
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(csv.out.substr(0, csv.out.find('\n', csv.out.find('\n') + 1) + 1),
+              dir_.File("daten/COR55-0.TXT") + "\n" + dir_.File("daten/COR55-0.csv") + "\n")
+        << "each events file is named after its listing";
+    files.clear();
+    for (const char* name : names) files.push_back(std::string("daten/") + name + ".csv");
+    const nlohmann::json asCsv = ReadWithDuckDb(files, dir_.Path());
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const nlohmann::json& read = asCsv[dir_.File(files[i])];
+        const std::vector<std::string> listing = ReadCrLfLines(dir_.File("daten/") + names[i] + ".TXT");
+        ASSERT_EQ(read["rows"].size(), listing.size() - 13) << names[i] << ": the drive stamp is header";
+        for (const nlohmann::json& row : read["rows"]) {
+            EXPECT_EQ(row["text"], Cp1252ToUtf8(listing[row["line"].get<size_t>() - 1])) << names[i];
+        }
+        EXPECT_EQ(read["kinds"], asJsonl[dir_.File(std::string("daten/") + names[i] + ".jsonl")]["kinds"]) << names[i];
+    }
+}
+
+TEST_F(CliTest, EventsKeepEveryByteAndFollowTheirFieldList) {
+    // NUL, control characters, quotes, commas and 0x80-0x9F in a comment; a
+    // malformed line; a stream of two captures to standard output.
+    test::WriteBytes(dir_.File("roh.cap"), std::string("; a\0b\x01" "c\x1B \"q\", \x85\x9F\xFC", 16) + "\r\n06,B2,12,05\r\n"
+                                               "xx\r\n");
+    const RunResult csv = RunCli(dir_.Path(), "--events=csv --stdout roh.cap daten/tuerstoerung.cap");
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("roh.TXT"))) << "the records take the listing's place";
+    test::WriteBytes(dir_.File("stream.csv"), csv.out);
+    const RunResult fields = RunCli(dir_.Path(), "--list-fields");
+    ASSERT_EQ(fields.exitCode, 0);
+    // Python's csv module: one header row, the field list's names, 16 columns in every row.
+    TempDir io;
+    test::WriteBytes(io.File("check.py"),
+                     "import csv, sys\n"
+                     "names = [line.split()[0] for line in open(sys.argv[2], encoding='utf-8') if line.strip()]\n"
+                     "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8', newline='')))\n"
+                     "assert rows[0] == names, (rows[0], names)\n"
+                     "assert all(len(row) == len(names) for row in rows), 'columns'\n"
+                     "assert sum(1 for row in rows if row[0] == 'capture') == 1, 'one header'\n"
+                     "print(len(rows) - 1)\n"
+                     "print(rows[1][4].encode('utf-8').hex())\n");
+    test::WriteBytes(io.File("fields"), fields.out);
+    const std::string command = "python3 " + Quoted(io.File("check.py")) + " " + Quoted(dir_.File("stream.csv")) + " " +
+                                Quoted(io.File("fields")) + " >" + Quoted(io.File("out")) + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(io.File("out"));
+    const std::string comment = Cp1252ToUtf8(std::string_view("; a\0b\x01" "c\x1B \"q\", \x85\x9F\xFC", 16));
+    std::string hex;
+    for (const unsigned char c : comment) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    EXPECT_EQ(ReadBytes(io.File("out")), "27\n" + hex + "\n") << "3 records and 24 of the other capture";
+
+    const RunResult jsonl = RunCli(dir_.Path(), "--events=jsonl roh.cap");
+    ASSERT_EQ(jsonl.exitCode, 0) << jsonl.err;
+    const nlohmann::json read = ReadWithDuckDb({"roh.jsonl"}, dir_.Path())[dir_.File("roh.jsonl")];
+    EXPECT_EQ(read["rows"][0]["text"], comment);
+    EXPECT_EQ(read["kinds"], nlohmann::json({{"comment", 1}, {"port", 1}, {"malformed", 1}}));
+    std::istringstream records(ReadBytes(dir_.File("roh.jsonl")));
+    std::string record;
+    std::getline(records, record);
+    std::getline(records, record);
+    EXPECT_EQ(nlohmann::json::parse(record),
+              nlohmann::json({{"capture", dir_.File("roh.cap")}, {"line", 11}, {"capture_line", 2}, {"kind", "port"},
+                              {"text", "   40   PORT[B2]   [00010010]"}, {"type", 6}, {"bytes", "06,B2,12,05"},
+                              {"step", 40}, {"time", nullptr}, {"port", "B2"}, {"bits", "00010010"},
+                              {"module", nullptr}, {"code", nullptr}, {"message", nullptr}, {"drive", nullptr},
+                              {"doors", nullptr}}));
 }
 
 }  // namespace
