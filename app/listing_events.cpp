@@ -7,11 +7,17 @@
 #include "decoder/line_decoder.h"
 #include "decoder/panic_events.h"
 
+// Runs of characters that need no escape are copied 16 at a time.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <charconv>
+
+using namespace std::string_view_literals;  // literal appends need no strlen
 
 namespace capdecode {
 
@@ -73,19 +79,63 @@ PortId PortOfByte(uint8_t port) {
     }
 }
 
-// RFC 4180: a field with a comma, a quote or a line end goes in quotes, its
-// quotes doubled.
+// The text of a quoted CSV field: its quotes doubled.
+void AppendCsvQuoted(std::string& out, std::string_view utf8) {
+    for (size_t at = 0; at < utf8.size();) {
+        const size_t quote = std::min(utf8.find('"', at), utf8.size());
+        out.append(utf8, at, quote - at);
+        if (quote == utf8.size()) break;
+        out += "\"\"";
+        at = quote + 1;
+    }
+}
+
+// RFC 4180: a field with a comma, a quote or a line end goes in quotes.
 void AppendCsvField(std::string& out, std::string_view utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+    const bool quoted = std::any_of(utf8.begin(), utf8.end(),
+                                    [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    if (!quoted) {
         out += utf8;
         return;
     }
     out += '"';
-    for (const char c : utf8) {
-        if (c == '"') out += '"';
-        out += c;
-    }
+    AppendCsvQuoted(out, utf8);
     out += '"';
+}
+
+
+// JSON values through RapidJSON's writer, which escapes as the format asks.
+class JsonValues {
+public:
+    JsonValues() : writer_(buffer_) {}
+    // One string value, quotes and all.
+    std::string_view String(std::string_view utf8) {
+        buffer_.Clear();
+        writer_.Reset(buffer_);
+        writer_.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
+        return {buffer_.GetString(), buffer_.GetSize()};
+    }
+
+private:
+    rapidjson::StringBuffer buffer_;
+    rapidjson::Writer<rapidjson::StringBuffer> writer_;
+};
+
+JsonValues& Json() {
+    thread_local JsonValues values;
+    return values;
+}
+
+void AppendNumber(std::string& out, uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, static_cast<size_t>(end - digits));
+}
+
+void AppendNumber(std::string& out, int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, static_cast<size_t>(end - digits));
 }
 
 }  // namespace
@@ -120,14 +170,22 @@ std::string EventsNameFor(const std::string& listingName, EventFormat format) {
 }
 
 ListingEvents::ListingEvents(EventFormat format, std::string capture, TextFileWriter& out, bool withHeader)
-    : format_(format), capture_(AsUtf8(capture)), out_(out) {
+    : format_(format), out_(out) {
     buffer_.reserve(kFlushBytes + 4096);
+    // Each record starts with it, escaped once.
+    if (format_ == EventFormat::Jsonl) {
+        capture_ = "{\"capture\":" + std::string(Json().String(AsUtf8(capture))) + ",\"line\":";
+    } else {
+        AppendCsvField(capture_, AsUtf8(capture));
+        capture_ += ',';
+    }
     if (format_ == EventFormat::Csv && withHeader) {
         for (const EventField& field : kEventFields) {
             if (&field != kEventFields) buffer_ += ',';
             buffer_ += field.name;
         }
-        buffer_ += "\r\n";
+        buffer_ += "\r\n"sv;
+        Flush();  // the stream has its header, whatever comes of the run
     }
 }
 
@@ -215,88 +273,43 @@ void ListingEvents::Write(const Record& record, std::string_view text) {
     EndRecord(record);
 }
 
-namespace {
-
-// JSON values through RapidJSON's writer, which escapes as the format asks.
-class JsonValues {
-public:
-    JsonValues() : writer_(buffer_) {}
-    // One string value, quotes and all.
-    std::string_view String(std::string_view utf8) {
-        buffer_.Clear();
-        writer_.Reset(buffer_);
-        writer_.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
-        return {buffer_.GetString(), buffer_.GetSize()};
-    }
-
-private:
-    rapidjson::StringBuffer buffer_;
-    rapidjson::Writer<rapidjson::StringBuffer> writer_;
-};
-
-JsonValues& Json() {
-    thread_local JsonValues values;
-    return values;
-}
-
-void AppendNumber(std::string& out, uint64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, static_cast<size_t>(end - digits));
-}
-
-void AppendNumber(std::string& out, int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, static_cast<size_t>(end - digits));
-}
-
-}  // namespace
 
 void ListingEvents::BeginRecord(const Record& record) {
     const std::string_view kind = SummaryKindKey(record.kind);
+    buffer_ += capture_;
+    AppendNumber(buffer_, record.line);
     if (format_ == EventFormat::Jsonl) {
-        buffer_ += "{\"capture\":";
-        buffer_ += Json().String(capture_);
-        buffer_ += ",\"line\":";
-        AppendNumber(buffer_, record.line);
-        buffer_ += ",\"capture_line\":";
+        buffer_ += ",\"capture_line\":"sv;
         if (record.captureLine) {
             AppendNumber(buffer_, *record.captureLine);
         } else {
-            buffer_ += "null";
+            buffer_ += "null"sv;
         }
-        buffer_ += ",\"kind\":\"";
+        buffer_ += ",\"kind\":\""sv;
         buffer_ += kind;
-        buffer_ += "\",\"text\":\"";
+        buffer_ += "\",\"text\":\""sv;
         return;
     }
-    AppendCsvField(buffer_, capture_);
-    buffer_ += ',';
-    AppendNumber(buffer_, record.line);
     buffer_ += ',';
     if (record.captureLine) AppendNumber(buffer_, *record.captureLine);
     buffer_ += ',';
     buffer_ += kind;
     // The text always in quotes: a long one comes in parts.
-    buffer_ += ",\"";
+    buffer_ += ",\""sv;
 }
 
 void ListingEvents::AppendText(std::string_view cp1252) {
-    utf8_.clear();
-    if (IsAscii(cp1252)) {
-        utf8_.assign(cp1252);
-    } else {
+    std::string_view utf8 = cp1252;
+    if (!IsAscii(cp1252)) {
+        utf8_.clear();
         AppendCp1252AsUtf8(cp1252, utf8_);
+        utf8 = utf8_;
     }
     if (format_ == EventFormat::Jsonl) {
-        const std::string_view quoted = Json().String(utf8_);
+        const std::string_view quoted = Json().String(utf8);
         buffer_.append(quoted.substr(1, quoted.size() - 2));
     } else {
-        for (const char c : utf8_) {
-            if (c == '"') buffer_ += '"';
-            buffer_ += c;
-        }
+        AppendCsvQuoted(buffer_, utf8);
     }
     if (buffer_.size() >= kFlushBytes) Flush();
 }
@@ -304,15 +317,16 @@ void ListingEvents::AppendText(std::string_view cp1252) {
 void ListingEvents::EndRecord(const Record& record) {
     const bool json = format_ == EventFormat::Jsonl;
     buffer_ += '"';
-    const auto field = [&](std::string_view name) {
-        buffer_ += ',';
-        if (!json) return;
-        buffer_ += '"';
-        buffer_ += name;
-        buffer_ += "\":";
+    // The separator and, in JSON, the key of a field after the text.
+    const auto field = [&](std::string_view jsonKey) {
+        if (json) {
+            buffer_ += jsonKey;
+        } else {
+            buffer_ += ',';
+        }
     };
     const auto none = [&] {
-        if (json) buffer_ += "null";
+        if (json) buffer_ += "null"sv;
     };
     const auto text = [&](std::string_view utf8) {
         if (json) {
@@ -321,78 +335,92 @@ void ListingEvents::EndRecord(const Record& record) {
             AppendCsvField(buffer_, utf8);
         }
     };
+    // Fields of the program's own ASCII, which need no escape.
+    const auto plain = [&](std::string_view ascii) {
+        if (json || ascii.find(',') != std::string_view::npos) {
+            buffer_ += '"';
+            buffer_ += ascii;
+            buffer_ += '"';
+        } else {
+            buffer_ += ascii;
+        }
+    };
     const auto converted = [&](std::string_view cp1252) {
+        if (IsAscii(cp1252)) {
+            text(cp1252);
+            return;
+        }
         utf8_.clear();
         AppendCp1252AsUtf8(cp1252, utf8_);
         text(utf8_);
     };
-    field("type");
+    field(",\"type\":"sv);
     if (record.type) {
         AppendNumber(buffer_, uint64_t{*record.type});
     } else {
         none();
     }
-    field("bytes");
+    field(",\"bytes\":"sv);
     if (record.type) {
-        text(std::string_view(record.bytes, sizeof record.bytes));
+        plain(std::string_view(record.bytes, sizeof record.bytes));
     } else {
         none();
     }
-    field("step");
+    field(",\"step\":"sv);
     if (record.step) {
         AppendNumber(buffer_, uint64_t{*record.step});
     } else {
         none();
     }
-    field("time");
+    field(",\"time\":"sv);
     if (record.time) {
         AppendNumber(buffer_, *record.time);
     } else {
         none();
     }
-    field("port");
+    field(",\"port\":"sv);
     if (record.hasPort) {
-        text(std::string_view(record.port, 2));  // "A1", "B2", "C3" are their bytes too
+        plain(std::string_view(record.port, 2));  // "A1", "B2", "C3" are their bytes too
     } else {
         none();
     }
-    field("bits");
+    field(",\"bits\":"sv);
     if (record.hasBits) {
-        text(std::string_view(record.bits, 8));
+        plain(std::string_view(record.bits, 8));
     } else {
         none();
     }
-    field("module");
+    field(",\"module\":"sv);
     if (!record.module.empty()) {
-        text(record.module);
+        plain(record.module);
     } else {
         none();
     }
-    field("code");
+    field(",\"code\":"sv);
     if (record.codeSize > 0) {
-        text(std::string_view(record.code, record.codeSize));
+        plain(std::string_view(record.code, record.codeSize));
     } else {
         none();
     }
-    field("message");
+    field(",\"message\":"sv);
     if (record.message) {
         converted(*record.message);
     } else {
         none();
     }
-    field("drive");
+    field(",\"drive\":"sv);
     if (!record.drive.empty()) {
         converted(record.drive);
     } else {
         none();
     }
-    field("doors");
+    field(",\"doors\":"sv);
     if (!record.doors.empty()) {
         converted(record.doors);
     } else {
         none();
     }
-    buffer_ += json ? "}\n" : "\r\n";
+    buffer_ += json ? "}\n"sv : "\r\n"sv;
     if (buffer_.size() >= kFlushBytes) Flush();
 }
 
@@ -421,9 +449,11 @@ ListingEventsFile::ListingEventsFile(const std::string& captureFileName, const s
     : name_(CheckedEventsName(captureFileName, listingName, format)),
       file_(name_, {}),
       writer_(file_.Descriptor(), name_),
-      events_(format, captureFileName, writer_, true) {}
+      events_(format, captureFileName, writer_, true),
+      thread_(events_) {}
 
 std::string ListingEventsFile::Commit() {
+    if (const std::exception_ptr failure = thread_.Failure()) std::rethrow_exception(failure);
     writer_.Close();
     file_.Commit();
     return name_;

@@ -5,6 +5,7 @@
 // in flat memory. The field names are a contract: fields are added, never renamed.
 
 #include "app/decode_run.h"
+#include "app/sink_thread.h"
 #include "env/output_file.h"
 
 #include <cstdint>
@@ -68,11 +69,12 @@ private:
 // The events file of a run's listing: EventsNameFor(listingName), never over
 // the capture, one of the program's own files or, through a link, a capture.
 // Opened before the run, written by the run through Sink(), put in place by Commit().
+// The records are made and written on a thread of their own.
 class ListingEventsFile {
 public:
     ListingEventsFile(const std::string& captureFileName, const std::string& listingName, EventFormat format);
-    ListingLineSink* Sink() { return &events_; }
-    // Puts the file in place and returns its name. Throws FileError.
+    ListingLineSink* Sink() { return &thread_; }
+    // Puts the file in place and returns its name. Throws what stopped it.
     std::string Commit();
 
 private:
@@ -80,6 +82,7 @@ private:
     OutputFile file_;
     TextFileWriter writer_;
     ListingEvents events_;
+    SinkOnThread thread_;
 };
 
 }  // namespace capdecode

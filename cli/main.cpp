@@ -5,6 +5,7 @@
 #include "app/listing_vcd.h"
 #include "app/program_version.h"
 #include "app/session.h"
+#include "app/sink_thread.h"
 #include "app/summary_text.h"
 #include "cli/batch.h"
 #include "cli/cli_options.h"
@@ -158,11 +159,13 @@ int main(int argc, char** argv) {
         std::optional<ListingEventsFile> eventsFile;
         std::optional<TextFileWriter> standardOutput;
         std::optional<ListingEvents> eventsStream;
+        std::optional<SinkOnThread> eventsThread;
         if (eventsToStdout) {
             standardOutput.emplace(STDOUT_FILENO, kStandardStream);
             eventsStream.emplace(eventFormat, capture, *standardOutput, !headerWritten);
             headerWritten = true;
-            options.sinks.push_back(&*eventsStream);
+            eventsThread.emplace(*eventsStream);
+            options.sinks.push_back(&*eventsThread);
             options.writeListing = false;
         } else if (cli->events != CliOptions::EventsForm::None && outcome.error.empty()) {
             try {
@@ -195,7 +198,11 @@ int main(int argc, char** argv) {
                 outcome.error = FailureText(e);
             }
         }
-        if (eventsToStdout) outcome.written.clear();  // the stream carries records, no names
+        if (eventsToStdout) {
+            // A reader that went away ends the batch as it would for listings.
+            if (const std::exception_ptr failure = eventsThread->Failure()) std::rethrow_exception(failure);
+            outcome.written.clear();  // the stream carries records, no names
+        }
         // The summary reads the listing as it was written, as the window reads it.
         if (cli->summary != CliOptions::SummaryForm::None) {
             const std::string listing = targets[i];

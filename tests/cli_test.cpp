@@ -1224,6 +1224,13 @@ TEST_F(CliTest, EventsKeepEveryByteAndFollowTheirFieldList) {
                      "print(len(rows) - 1)\n"
                      "print(rows[1][4].encode('utf-8').hex())\n");
     test::WriteBytes(io.File("fields"), fields.out);
+    // The man page's table has every field, as --list-fields gives them.
+    const std::string manPage = ReadBytes(std::string(CAPDECODE_EXAMPLES_DIR) + "/../cli/capdecode-cli.1");
+    std::istringstream fieldLines(fields.out);
+    for (std::string line; std::getline(fieldLines, line);) {
+        const std::string name = line.substr(0, line.find(' '));
+        EXPECT_NE(manPage.find("\n" + name + "\t"), std::string::npos) << name;
+    }
     const std::string command = "python3 " + Quoted(io.File("check.py")) + " " + Quoted(dir_.File("stream.csv")) + " " +
                                 Quoted(io.File("fields")) + " >" + Quoted(io.File("out")) + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadBytes(io.File("out"));
