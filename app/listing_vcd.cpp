@@ -2,6 +2,7 @@
 
 #include "app/line_classifier.h"
 #include "app/line_walker.h"
+#include "app/view_lines.h"
 #include "decoder/line_decoder.h"
 
 #include <algorithm>
@@ -19,11 +20,9 @@
 namespace capdecode {
 namespace {
 
-// The lines that decide where the header ends: it holds at most a few
-// drive stamps, so past these its end is decided.
+// The lines that decide where the header ends (as ViewLineFollower decides
+// it): past these the decoder's own words need no reading back.
 constexpr size_t kHeaderLookAhead = 64;
-// A line longer than this is read through a sketch, not held.
-constexpr size_t kHeldBytes = size_t{1} << 20;
 
 // True when text holds a "P"; eight bytes at a time, as it is asked of
 // most lines and is rarely true.
@@ -54,7 +53,10 @@ PortId ChartPortOf(uint8_t port) {
 // What reads the records on the VCD's thread.
 class ListingVcd::Reader {
 public:
-    explicit Reader(SignalVcdWriter::Sink sink) : sink_(std::move(sink)) {}
+    explicit Reader(SignalVcdWriter::Sink sink)
+        : sink_(std::move(sink)),
+          view_([this](size_t headerLines) { lines_.emplace(headerLines, sink_); },
+                [this](std::string_view line) { lines_->AddLine(line); }) {}
 
     // Takes a chunk of records; a failure stops the VCD for good.
     void Take(std::string_view records) {
@@ -68,7 +70,7 @@ public:
     void Finish() {
         if (failure_) return;
         try {
-            if (!lines_) DecideHeader();
+            view_.Finish();
             lines_->Finish();
         } catch (...) {
             failure_ = std::current_exception();
@@ -78,19 +80,10 @@ public:
 
 private:
     void Read(std::string_view records);
-    void ViewLines(std::string_view text);
-    void ViewLine(std::string_view line);
-    void LongPart(std::string_view part);
-    void EndViewLine();
-    void DecideHeader();
 
     SignalVcdWriter::Sink sink_;
-    // The first lines, until they decide where the header ends.
-    std::vector<std::string> top_;
     std::optional<SignalVcdLines> lines_;
-    // A line too long to hold, in parts: its bytes while they are few, else its sketch.
-    std::string held_;
-    std::optional<LineSketch> sketch_;
+    ViewLineFollower view_;
     std::exception_ptr failure_;
 };
 
@@ -112,58 +105,6 @@ constexpr size_t kChunksInFlight = 4;  // so that memory stays bounded when the 
 
 }  // namespace
 
-void ListingVcd::Reader::DecideHeader() {
-    const size_t header = HeaderLineCount([this](size_t idx) { return top_[idx]; }, top_.size());
-    lines_.emplace(header, sink_);
-    for (const std::string& line : top_) lines_->AddLine(line);
-    std::vector<std::string>().swap(top_);
-}
-
-void ListingVcd::Reader::ViewLine(std::string_view line) {
-    if (lines_) {
-        lines_->AddLine(line);
-        return;
-    }
-    top_.emplace_back(line);
-    if (top_.size() > kHeaderLookAhead) DecideHeader();
-}
-
-void ListingVcd::Reader::ViewLines(std::string_view text) {
-    for (LineWalker lines(text); lines.Next();) ViewLine(lines.Line());
-}
-
-void ListingVcd::Reader::LongPart(std::string_view part) {
-    // A listing line holds no CR: its LFs end lines in the view.
-    for (;;) {
-        const size_t end = FindLineEnd(part.data(), part.size());
-        const size_t lf = end == part.size() ? std::string_view::npos : end;
-        const std::string_view piece = part.substr(0, lf);
-        if (sketch_) {
-            sketch_->Add(piece);
-        } else if (held_.size() + piece.size() > kHeldBytes) {
-            sketch_.emplace();
-            sketch_->Add(held_);
-            sketch_->Add(piece);
-            std::string().swap(held_);
-        } else {
-            held_ += piece;
-        }
-        if (lf == std::string_view::npos) break;
-        EndViewLine();
-        part.remove_prefix(lf + 1);
-    }
-}
-
-void ListingVcd::Reader::EndViewLine() {
-    if (sketch_) {
-        ViewLine(sketch_->StandIn());
-    } else {
-        ViewLine(held_);
-    }
-    held_.clear();
-    sketch_.reset();
-}
-
 void ListingVcd::Reader::Read(std::string_view records) {
     const auto text = [&records]() {
         uint32_t size = 0;
@@ -183,13 +124,10 @@ void ListingVcd::Reader::Read(std::string_view records) {
         case kTimeRecord: lines_->AddTimeLine(); break;
         case kPanicRecord: lines_->AddPanicLine(); break;
         case kOtherRecord: lines_->AddOtherLine(); break;
-        case kTextRecord: ViewLines(text()); break;
-        case kLongBegin:
-            held_.clear();
-            sketch_.reset();
-            break;
-        case kLongPart: LongPart(text()); break;
-        case kLongEnd: EndViewLine(); break;
+        case kTextRecord: view_.Text(text()); break;
+        case kLongBegin: view_.BeginLong(); break;
+        case kLongPart: view_.LongPart(text()); break;
+        case kLongEnd: view_.EndLong(); break;
         default: throw std::logic_error("VCD: unbekannter Eintrag");
         }
     }

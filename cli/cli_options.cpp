@@ -9,7 +9,8 @@ namespace capdecode {
 
 const char* const kCliUsage =
     "Aufruf: capdecode-cli [/i=EINSTELLUNGEN] [/m=TYP] [--types=LISTE] [--drive] [--doors] [--vcd]\n"
-    "                      [--events=jsonl|csv] [--jobs N] [--stdout | --summary[=json]] [--out-dir ORDNER]\n"
+    "                      [--events=jsonl|csv] [--jobs N] [--stdout | --summary[=json] | --where BEDINGUNG]\n"
+    "                      [--out-dir ORDNER]\n"
     "                      [--] CAPTURE...\n"
     "       capdecode-cli --list-fields | --version | --help\n"
     "\n"
@@ -32,6 +33,13 @@ const char* const kCliUsage =
     "                  der Liste auf die Standardausgabe\n"
     "  --events=csv    dasselbe als CSV (RFC 4180, eine Kopfzeile, Name mit csv statt TXT)\n"
     "  --list-fields   die Felder der Datensätze mit Typ und Bedeutung ausgeben\n"
+    "  --where BEDINGUNG  keine Liste schreiben, nur jede Zeile ausgeben, an der eine Strecke beginnt,\n"
+    "                  auf der die Bedingung gilt, als LISTE:N:TEXT (LISTE der volle Name, den die\n"
+    "                  Liste hätte, N ihre Zeile ab 1); Exit-Status 0 mit und ohne Treffer.\n"
+    "                  Terme durch Leerzeichen getrennt, alle müssen gelten: PORT.BIT=WERT mit PORT\n"
+    "                  A1, B2 oder C3, BIT 0-7, WERT 1, 0, ^ (steigt in der Zeile) oder v (fällt),\n"
+    "                  etwa --where \"B2.3=1 C3.0=^\"; ein Bit vor der ersten Zeile seines Ports ist\n"
+    "                  unbekannt (kein Term darauf gilt), sein erster bekannter Pegel keine Flanke\n"
     "  --jobs N        N Dateien gleichzeitig dekodieren (Vorgabe: Anzahl der Kerne);\n"
     "                  die Namen der Listen erscheinen in der Reihenfolge der Argumente\n"
     "  --stdout        die Listen auf die Standardausgabe schreiben, nacheinander, statt\n"
@@ -47,8 +55,8 @@ const char* const kCliUsage =
     "                  (nur /i= und /m= bleiben Schalter)\n"
     "\n"
     "Die Standardausgabe trägt genau eine Art Ausgabe: die Namen der geschriebenen Dateien\n"
-    "(Vorgabe), die Listen (--stdout), die Datensätze (--events mit --stdout) oder die Übersichten\n"
-    "(--summary); zwei davon zusammen\n"
+    "(Vorgabe), die Listen (--stdout), die Datensätze (--events mit --stdout), die Übersichten\n"
+    "(--summary) oder die Zeilen von --where; zwei davon zusammen\n"
     "sind ein Aufruffehler. Meldungen gehen auf die Standardfehlerausgabe.\n"
     "\n"
     "Exit-Status: 0 alles dekodiert, 1 eine Datei oder der Start schlug fehl, 2 Aufruffehler\n"
@@ -145,6 +153,17 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
                 return std::nullopt;
             }
             options.events = value == "jsonl" ? CliOptions::EventsForm::Jsonl : CliOptions::EventsForm::Csv;
+        } else if (arg == "--where" || arg.rfind("--where=", 0) == 0) {
+            ConditionError conditionError;
+            if (!valueOf("--where", value)) {
+                error = "--where braucht eine Bedingung, etwa B2.3=1";
+                return std::nullopt;
+            }
+            options.where = ParseCondition(value, conditionError);
+            if (!options.where) {
+                error = "--where: " + conditionError.Text();
+                return std::nullopt;
+            }
         } else if (arg == "--list-fields") {
             options.listFields = true;
         } else if (arg == "--vcd") {
@@ -176,8 +195,15 @@ std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, 
     std::vector<std::string> streams;
     if (options.toStdout) streams.emplace_back(options.events == CliOptions::EventsForm::None ? "--stdout" : "--events mit --stdout");
     if (options.summary != CliOptions::SummaryForm::None) streams.emplace_back("--summary");
+    if (options.where) streams.emplace_back("--where");
     if (streams.size() > 1) {
         error = "nur eine Ausgabe auf die Standardausgabe: " + streams[0] + " und " + streams[1];
+        return std::nullopt;
+    }
+    // --where only reads: it writes no listing, so nothing beside one either.
+    if (options.where && (options.vcd || options.events != CliOptions::EventsForm::None)) {
+        error = std::string("--where schreibt keine Liste und nichts daneben, also kein ") +
+                (options.vcd ? "--vcd" : "--events");
         return std::nullopt;
     }
     if (options.toStdout && options.vcd) {

@@ -1,6 +1,7 @@
 #pragma once
 // Command line of capdecode-cli.
 
+#include "app/condition.h"
 #include "decoder/event_types.h"
 
 #include <optional>
@@ -22,6 +23,8 @@ struct CliOptions {
     enum class EventsForm { None, Jsonl, Csv };
     EventsForm events = EventsForm::None;
     bool listFields = false;  // the records' fields, then nothing else
+    // --where: the lines where a run of this condition starts, no listing written.
+    std::optional<Condition> where;
     bool help = false;
     bool version = false;
     unsigned jobs = 0;        // parallel decodes; 0: one per core

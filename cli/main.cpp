@@ -7,6 +7,7 @@
 #include "app/session.h"
 #include "app/sink_thread.h"
 #include "app/summary_text.h"
+#include "app/view_text.h"
 #include "cli/batch.h"
 #include "cli/cli_options.h"
 #include "cli/listing_targets.h"
@@ -155,6 +156,19 @@ int main(int argc, char** argv) {
                 outcome.error = FailureText(e);
             }
         }
+        // --where reads the lines as they are made and writes no listing.
+        std::string found;
+        std::optional<ConditionLines> where;
+        if (cli->where) {
+            where.emplace(*cli->where, [&](LineNumber line, std::string_view text) {
+                std::string utf8 = Cp1252ToUtf8(text);
+                std::replace(utf8.begin(), utf8.end(), '\0', '?');  // a report holds no zero byte
+                if (!found.empty()) found += '\n';
+                found += targets[i] + ":" + std::to_string(line.Value()) + ":" + utf8;
+            });
+            options.sinks.push_back(&*where);
+            options.writeListing = false;
+        }
         // The records go beside the listing, or to standard output in its place.
         std::optional<ListingEventsFile> eventsFile;
         std::optional<TextFileWriter> standardOutput;
@@ -198,6 +212,7 @@ int main(int argc, char** argv) {
                 outcome.error = FailureText(e);
             }
         }
+        if (where) outcome.written = std::move(found);
         if (eventsToStdout) {
             // A reader that went away ends the batch as it would for listings.
             if (const std::exception_ptr failure = eventsThread->Failure()) std::rethrow_exception(failure);

@@ -1,6 +1,7 @@
 // capdecode-cli end to end: the real binary on copies of the example files,
 // listings checked byte for byte against the expected bodies in tests/data.
 
+#include "app/condition.h"
 #include "app/program_version.h"
 #include "app/view_text.h"
 #include "tests/test_support.h"
@@ -1254,6 +1255,45 @@ TEST_F(CliTest, EventsKeepEveryByteAndFollowTheirFieldList) {
                               {"step", 40}, {"time", nullptr}, {"port", "B2"}, {"bits", "00010010"},
                               {"module", nullptr}, {"code", nullptr}, {"message", nullptr}, {"drive", nullptr},
                               {"doors", nullptr}}));
+}
+
+TEST_F(CliTest, WhereNamesTheLinesWhereAConditionStartsToHoldAndWritesNoListing) {
+    for (const char* text : {"B2.3=1", "B2.7=^ C3.0=0", "C3.0=1", "A1.6=1 B2.4=v"}) {
+        const RunResult run = RunCli(dir_.Path(), std::string("--where '") + text + "' --jobs 2 daten/COR55-0.CAP daten/tuerstoerung.cap");
+        ASSERT_EQ(run.exitCode, 0) << text << ": " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir_.File("daten/COR55-0.TXT"))) << "it only reads";
+        // The chart's runs of the golden listings, under a header of nine lines.
+        std::string expected;
+        for (const char* name : {"COR55-0", "tuerstoerung"}) {
+            const std::vector<std::string> body = test::SplitCrLfLines(Expected(std::string(name) + ".expected"));
+            SignalChartBuilder builder(9);
+            for (int idx = 0; idx < 9; ++idx) builder.AddLine("Kopf");
+            for (const std::string& line : body) builder.AddLine(line);
+            ConditionError error;
+            for (const auto& [first, end] : ConditionRuns(builder.Finish(), *ParseCondition(text, error))) {
+                expected += dir_.File("daten/") + name + ".TXT:" + std::to_string(first + 1) + ":" +
+                            Cp1252ToUtf8(body[static_cast<size_t>(first - 9)]) + "\n";
+            }
+        }
+        EXPECT_EQ(run.out, expected) << text;
+    }
+    const RunResult none = RunCli(dir_.Path(), "--where C3.7=1 daten/COR55-0.CAP");
+    EXPECT_EQ(none.exitCode, 0) << "no match is no failure";
+    EXPECT_EQ(none.out, "");
+    const struct {
+        const char* args;
+        const char* message;
+    } refused[] = {
+        {"--where 'B2.3=2' daten/COR55-0.CAP", "--where: Bedingung, Zeichen 6: Wert 1, 0"},
+        {"--where B2.3=1 --vcd daten/COR55-0.CAP", "kein --vcd"},
+        {"--where B2.3=1 --events=csv daten/COR55-0.CAP", "kein --events"},
+        {"--where B2.3=1 --summary daten/COR55-0.CAP", "nur eine Ausgabe auf die Standardausgabe"},
+    };
+    for (const auto& c : refused) {
+        const RunResult run = RunCli(dir_.Path(), c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << ": " << run.err;
+    }
 }
 
 }  // namespace

@@ -45,7 +45,10 @@ std::string ReadBytes(const std::string& fileName) {
 }
 
 std::vector<std::string> ReadCrLfLines(const std::string& fileName) {
-    const std::string bytes = ReadBytes(fileName);
+    return SplitCrLfLines(ReadBytes(fileName));
+}
+
+std::vector<std::string> SplitCrLfLines(const std::string& bytes) {
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < bytes.size()) {

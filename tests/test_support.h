@@ -28,6 +28,7 @@ void WriteBytes(const std::string& fileName, const std::string& bytes);
 std::string ReadBytes(const std::string& fileName);
 // Lines of a file written with CR LF line ends.
 std::vector<std::string> ReadCrLfLines(const std::string& fileName);
+std::vector<std::string> SplitCrLfLines(const std::string& bytes);
 
 // 15.12.2026 14:30:05 with German formats.
 std::tm FixedTime();
